@@ -1,0 +1,35 @@
+# Project-wide compile settings and the helper that registers unit tests.
+
+option(CORVELLA_WERROR "Treat warnings as errors" ON)
+option(CORVELLA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(CORVELLA_FUZZ "Build libFuzzer targets (needs clang)" OFF)
+option(CORVELLA_BENCH "Build benchmarks" ON)
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+
+add_library(corvella_warnings INTERFACE)
+target_compile_options(corvella_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(CORVELLA_WERROR)
+  target_compile_options(corvella_warnings INTERFACE -Werror)
+endif()
+
+if(CORVELLA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+include(GoogleTest)
+
+# corvella_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# One gtest executable; every test case becomes its own ctest entry.
+function(corvella_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock corvella_warnings)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "CORVELLA_SOURCE_DIR=${CMAKE_SOURCE_DIR};CORVELLA_BINARY_DIR=${CMAKE_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()
