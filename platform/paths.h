@@ -1,0 +1,24 @@
+#pragma once
+// Where the client keeps its files: the data directory (preferences, device id) and the cache
+// directory (downloaded pictures). Both follow the XDG base directories unless the app's
+// --data-dir option overrides the data directory.
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// $XDG_DATA_HOME/corvella, else ~/.local/share/corvella, unless SetDataDirectory was called.
+std::filesystem::path DataDirectory();
+// An empty path returns to the default.
+void SetDataDirectory(const std::filesystem::path& directory);
+
+// $XDG_CACHE_HOME/corvella, else ~/.cache/corvella, unless SetCacheDirectory was called.
+std::filesystem::path CacheDirectory();
+void SetCacheDirectory(const std::filesystem::path& directory);
+
+// Creates the directory and its parents (new ones private to the user). Returns false and fills
+// `error` when it cannot.
+bool EnsureDirectory(const std::filesystem::path& directory, std::string* error = nullptr);
+
+}  // namespace platform
