@@ -1,0 +1,129 @@
+// The scene: owner of every node (its roots own the rest), of the frame clock, and of the routine,
+// tween and input services that live as long as it does. One Scene per running game.
+//
+// Coordinates: design units, y up, origin at the centre of the screen. ScreenSize() is the screen
+// in design units (1136 x 640 unless the app sets a wider or taller frame); a root's parent rect is
+// that screen, so a root with anchors (0,0)-(1,1) and size_delta 0 spans it.
+//
+// Drawing (the renderer in engine/render relies on this): Draw(ctx) visits the views in ascending
+// sorting layer, each depth first in sibling order; for every node active in the hierarchy it calls
+// Draw(ctx) on its enabled components in order, recurses into the children, then calls
+// DrawAfterChildren(ctx) on the same components. Components read their placement from
+// GetNode().WorldMatrix() and GetNode().LocalRect(). The engine then hands the context to the
+// Renderer (engine/render/renderer.h), roughly BeginFrame, the draw list, EndFrame, Screenshot(path).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class DrawContext;
+class EventSystem;
+class RoutineRunner;
+class TweenRunner;
+
+// The frame clock. Scaled values follow the time scale; the fixed step is 0.005 s of scaled time.
+struct FrameTime {
+  double time = 0;  // scaled seconds since the scene started
+  double unscaled_time = 0;
+  float delta = 0;  // scaled duration of the current frame
+  float unscaled_delta = 0;
+  float time_scale = 1;
+  uint64_t frame = 0;     // frames begun so far
+  double fixed_time = 0;  // scaled time consumed by fixed steps
+  static constexpr float FIXED_STEP = 0.005f;
+};
+
+class Scene {
+ public:
+  static constexpr Vec2 DESIGN_SIZE{1136, 640};
+
+  explicit Scene(Vec2 screenSize = DESIGN_SIZE);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Vec2 ScreenSize() const { return _screenSize; }
+  void SetScreenSize(Vec2 size) { _screenSize = size; }
+
+  // A new node, a child of `parent` (keeping its local placement) or a new root.
+  Node& CreateNode(std::string name = "Node", Node* parent = nullptr);
+  size_t RootCount() const { return _roots.size(); }
+  Node& GetRoot(size_t index) const { return *_roots.at(index); }
+
+  // Destroy: deferred to the destroy step of the frame (or once `delay` seconds have passed); the
+  // immediate form empties every Ref at once and releases the memory at the next safe point, so a
+  // node may destroy itself from its own callback or routine.
+  void Destroy(Node& node, float delay = 0);
+  void DestroyImmediate(Node& node);
+  void Destroy(Component& component, float delay = 0);
+  void DestroyImmediate(Component& component);
+
+  // Runs `action` once `seconds` of scaled time have passed; dropped if `host` is given and destroyed.
+  void Delay(float seconds, std::function<void()> action, Node* host = nullptr);
+
+  const FrameTime& Time() const { return _time; }
+  void SetTimeScale(float scale) { _time.time_scale = scale; }
+  std::mt19937& Random() { return _random; }
+
+  RoutineRunner& Routines() { return *_routines; }
+  TweenRunner& Tweens() { return *_tweens; }
+  EventSystem& Events() { return *_events; }
+
+  // Steps of one frame, in the order Engine::RunFrame calls them.
+  void BeginFrame(float unscaledDelta);
+  void RunFixedSteps();
+  void RunUpdates();
+  void RunRoutines();
+  void RunTweens();
+  void RunDestroyQueue();
+  void Draw(DrawContext& context);
+  void BroadcastPause(bool paused);
+
+  // Visits every drawn node in draw order (what Draw walks), for hit testing and tree dumps.
+  void VisitDrawOrder(const std::function<void(Node&)>& visit) const;
+  // The roots that are drawn: those with an enabled View, by sorting layer, older root first on ties.
+  std::vector<Node*> DrawnViews() const;
+
+  // Frees the memory of destroyed objects. Called at safe points of the frame (no callback running).
+  void ReleaseDestroyed();
+
+ private:
+  friend class Node;
+  struct PendingDestroy {
+    Ref<Node> node;
+    Ref<Component> component;
+    double due = 0;
+  };
+
+  void DestroyNow(Node& node);
+  void DestroyNow(Component& component);
+  void NotifyDestroyed(Node& node);
+  std::vector<std::unique_ptr<Node>>& SiblingsOf(Node& node);
+  template <class Fn>
+  void ForEachLiveComponent(Fn&& fn);
+
+  Vec2 _screenSize;
+  FrameTime _time;
+  std::mt19937 _random{0x5eed};
+  std::vector<std::unique_ptr<Node>> _roots;
+  std::vector<PendingDestroy> _pending;
+  std::vector<std::unique_ptr<Node>> _deadNodes;
+  std::vector<std::unique_ptr<Component>> _deadComponents;
+  std::unique_ptr<RoutineRunner> _routines;
+  std::unique_ptr<TweenRunner> _tweens;
+  std::unique_ptr<EventSystem> _events;
+  bool _tearingDown = false;
+};
+
+}  // namespace engine
