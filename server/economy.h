@@ -1,0 +1,92 @@
+// The game's rules, server side: every game request's handler, applied against Storage in one
+// transaction. The server is the authority: a request is checked whole against the account, the open
+// round and the catalogue before anything changes, and refused (result 0, short message) otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/records.h"
+#include "server/catalogue.h"
+#include "server/clock.h"
+#include "server/settings.h"
+#include "server/social_network.h"
+#include "server/storage.h"
+#include "server/store_receipts.h"
+
+namespace server {
+
+// One decoded request: the "info" fields (already checked for count and number form by the router).
+struct Call {
+  std::vector<std::string> fields;
+  std::string receipt;
+  int32_t user_id = 0;  // filled by the handler for the access log
+
+  const std::string& Text(size_t i) const { return fields.at(i); }
+  int64_t Int(size_t i) const;
+};
+
+class Economy {
+ public:
+  Economy(const Settings& settings, const Catalogue& catalogue, Storage& storage, const Clock& clock,
+          const SocialNetwork& social);
+
+  protocol::Packet CheckServer(Call& call);
+  protocol::Packet LoginUser(Call& call);
+  protocol::Packet SetToken(Call& call);
+  protocol::Packet GetEvent(Call& call);
+  protocol::Packet GetNews(Call& call);
+  protocol::Packet OpenGift(Call& call);
+  protocol::Packet SendGift(Call& call);
+  protocol::Packet UnlockCard(Call& call);
+  protocol::Packet StartRound(Call& call);
+  protocol::Packet AddNewPieces(Call& call);
+  protocol::Packet EndRound(Call& call);
+  protocol::Packet GetQuest(Call& call);
+  protocol::Packet ClaimQuestReward(Call& call);
+  protocol::Packet CollectDailyBonus(Call& call);
+  protocol::Packet CollectFreeChip(Call& call);
+  protocol::Packet SetIAPurchase(Call& call);
+  protocol::Packet SetItemPurchase(Call& call);
+  protocol::Packet DeleteUser(Call& call);
+
+  // The version compare of the client: 1 when a is newer, -1 when older, 0 when equal.
+  static int CompareVersion(const std::string& a, const std::string& b);
+
+ private:
+  struct Puzzles;
+
+  // Balance change with its ledger line; every credit and debit goes through here.
+  void Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin, int64_t key);
+  std::string NewUserCode(StorageSession& s);
+  Account NewAccount(StorageSession& s, const std::string& device_id);
+  int64_t DailyBonusAmount(StorageSession& s, const Account& a, bool video);
+
+  protocol::UserData UserRecord(const Account& a) const;
+  std::vector<protocol::ThemeData> ThemeRecords(const std::vector<PuzzleState>& puzzles) const;
+  std::vector<protocol::UserPuzzleData> UserPuzzleRecords(const std::vector<PuzzleState>& puzzles) const;
+  std::vector<protocol::PuzzleRewardData> PuzzleRewardRecords(StorageSession& s, int32_t user_id) const;
+  std::vector<protocol::UserCardUnlockData> CardRecords(StorageSession& s, const Account& a) const;
+  protocol::QuestData QuestRecord(StorageSession& s, const Account& a, bool with_list) const;
+  std::vector<protocol::InboxData> InboxRecords(StorageSession& s, const Account& a) const;
+  std::vector<protocol::FriendData> FriendRecords(StorageSession& s, const Account& a) const;
+  std::vector<protocol::ProductData> ProductRecords() const;
+  std::string PublicUrl(const std::string& path) const;
+  PuzzleState PuzzleOf(const std::vector<PuzzleState>& puzzles, int32_t theme_id) const;
+  bool CardAllowed(StorageSession& s, const Account& a, const ThemeRule& theme, int64_t cards) const;
+  void AddQuestProgress(StorageSession& s, const Account& a,
+                        const std::vector<std::pair<std::string, int64_t>>& by_kind);
+
+  const Settings& _settings;
+  const Catalogue& _catalogue;
+  Storage& _storage;
+  const Clock& _clock;
+  const SocialNetwork& _social;
+  StoreReceipts _receipts;
+};
+
+// A refusal: result 0 and a short message, nothing else.
+protocol::Packet Refusal(const std::string& message);
+
+}  // namespace server

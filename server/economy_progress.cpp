@@ -1,0 +1,246 @@
+// Progression outside rounds: card unlocks, puzzles, quests, the daily bonus and free chips.
+#include <algorithm>
+#include <set>
+
+#include "server/economy.h"
+
+namespace server {
+namespace {
+
+std::set<int64_t> CollectedCells(const std::string& text) {
+  std::set<int64_t> cells;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t bar = text.find('|', pos);
+    std::string part = text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+    if (!part.empty()) cells.insert(std::stoll(part));
+    if (bar == std::string::npos) break;
+    pos = bar + 1;
+  }
+  return cells;
+}
+
+// Grants a reward kind ("chip", "coin", "key" or a power-up field name) into a reward record.
+void PutReward(protocol::RewardData& r, const std::string& type, int32_t amount) {
+  if (type == "chip")
+    r.chip += amount;
+  else if (type == "coin")
+    r.coin += amount;
+  else if (type == "key")
+    r.key += amount;
+  else if (type == "dailychip")
+    r.dailychip += amount;
+  else if (type == "dailycoin")
+    r.dailycoin += amount;
+  else if (type == "powerup_single_daub")
+    r.powerup_signle_daub += amount;
+  else if (type == "powerup_double_daub")
+    r.powerup_double_daub += amount;
+  else if (type == "powerup_triple_daub")
+    r.powerup_triple_daub += amount;
+  else if (type == "powerup_instant_bingo")
+    r.powerup_instant_bingo += amount;
+  else
+    r.powerup += amount;
+}
+
+}  // namespace
+
+protocol::Packet Economy::UnlockCard(Call& call) {
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  const ThemeRule* theme =
+      _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
+  if (!theme || theme->special()) return Refusal("Unknown theme.");
+  int64_t card = call.Int(2);
+  auto pending = CardRecords(*s, *a);
+  bool waiting = std::any_of(pending.begin(), pending.end(), [&](const auto& u) {
+    return u.theme_id == theme->data.theme_id && u.card == card;
+  });
+  if (!waiting) return Refusal("This card count cannot be unlocked.");
+  s->PutCardUnlock(a->user_id, {theme->data.theme_id, static_cast<int32_t>(card), true});
+  protocol::RewardData reward = _catalogue.CardUnlockReward(static_cast<int32_t>(card));
+  Change(*s, *a, "card unlock", reward.chip, reward.coin, reward.key);
+  s->UpdateAccount(*a);
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  p.user_card_packet = CardRecords(*s, *a);
+  p.reward_packet = reward;
+  s->Commit();
+  return p;
+}
+
+protocol::Packet Economy::AddNewPieces(Call& call) {
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  const ThemeRule* theme =
+      _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
+  if (!theme || theme->special()) return Refusal("Unknown theme.");
+  auto puzzles = s->Puzzles(a->user_id);
+  PuzzleState state = PuzzleOf(puzzles, theme->data.theme_id);
+  if (call.Int(2) != state.tier) return Refusal("The puzzle tier does not match.");
+  const protocol::PuzzleData& tier = *_catalogue.Puzzle(state.tier);
+  const int64_t cells = int64_t{tier.size} * tier.size;
+  std::set<int64_t> collected = CollectedCells(state.collected);
+  const std::string& list = call.Text(3);
+  for (size_t i = 0; i < list.size();) {
+    size_t next = list.find('|', i + 1);
+    std::string part = list.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
+    if (list[i] != '|' || part.empty() || part.size() > 9 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return Refusal("Bad piece list.");
+    i = next == std::string::npos ? list.size() : next;
+  }
+  std::vector<int64_t> placed;
+  for (int64_t cell : CollectedCells(call.Text(3))) placed.push_back(cell);
+  // CollectedCells drops repeats, so a list naming a cell twice is caught by the count below.
+  size_t listed = static_cast<size_t>(std::count(call.Text(3).begin(), call.Text(3).end(), '|'));
+  if (placed.size() != listed) return Refusal("Bad piece list.");
+  if (static_cast<int64_t>(placed.size()) > state.piece) return Refusal("More pieces placed than held.");
+  for (int64_t cell : placed) {
+    if (cell < 1 || cell > cells || collected.count(cell)) return Refusal("That cell cannot take a piece.");
+  }
+  for (int64_t cell : placed) {
+    state.collected += "|" + std::to_string(cell);
+    collected.insert(cell);
+  }
+  state.piece -= static_cast<int32_t>(placed.size());
+
+  protocol::Packet p;
+  if (!placed.empty() && static_cast<int64_t>(collected.size()) == cells) {
+    protocol::RewardData reward;
+    reward.reason = "completepuzzle";
+    PutReward(reward, *tier.reward_type, tier.reward_quantity);
+    Change(*s, *a, "puzzle complete", reward.chip, reward.coin, reward.key);
+    s->AddPuzzleReward(a->user_id,
+                       {theme->data.theme_id, state.tier, *tier.reward_type, tier.reward_quantity});
+    s->UpdateAccount(*a);
+    if (_catalogue.Puzzle(state.tier + 1)) {
+      ++state.tier;
+      state.collected.clear();
+    }  // the last tier stays complete
+    p.reward_packet = reward;
+  }
+  s->PutPuzzle(a->user_id, state);
+  puzzles = s->Puzzles(a->user_id);
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  p.theme_packet = ThemeRecords(puzzles);
+  p.user_puzzle_packet = UserPuzzleRecords(puzzles);
+  p.puzzle_reward_packet = PuzzleRewardRecords(*s, a->user_id);
+  s->Commit();
+  return p;
+}
+
+protocol::Packet Economy::GetQuest(Call& call) {
+  auto s = _storage.OpenSession();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  protocol::Packet p;
+  p.result = 1;
+  p.quest_packet = QuestRecord(*s, *a, true);
+  return p;
+}
+
+protocol::Packet Economy::ClaimQuestReward(Call& call) {
+  int64_t multiplier = call.Int(2);
+  if (multiplier != 1 && multiplier != 2) return Refusal("Bad multiplier.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  const QuestRule* rule =
+      _catalogue.Quest(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), -1, 1 << 30)));
+  if (!rule) return Refusal("Unknown quest.");
+  int64_t day = UtcDay(_clock.Now());
+  QuestProgress progress{rule->data.id, day, 0, false};
+  for (const auto& q : s->Quests(a->user_id, day)) {
+    if (q.quest_id == rule->data.id) progress = q;
+  }
+  if (progress.progress < rule->data.step) return Refusal("The quest is not completed.");
+  if (progress.received) return Refusal("The reward was already claimed.");
+  progress.received = true;
+  s->PutQuest(a->user_id, progress);
+  s->PruneQuests(a->user_id, day);
+
+  int32_t amount = static_cast<int32_t>(rule->data.reward_quantity * multiplier);
+  const std::string& type = *rule->data.reward_type;
+  protocol::RewardData reward;
+  reward.reason = "completequest";
+  PutReward(reward, type, amount);
+  for (int i = 0; i < POWERUP_KINDS; ++i) {
+    if (type == PowerupNames()[i]) a->powerups[i] += amount;
+  }
+  Change(*s, *a, "quest", reward.chip, reward.coin, reward.key);
+  s->UpdateAccount(*a);
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  p.reward_packet = reward;
+  p.quest_packet = QuestRecord(*s, *a, true);
+  s->Commit();
+  return p;
+}
+
+int64_t Economy::DailyBonusAmount(StorageSession& s, const Account& a, bool video) {
+  int64_t total = (a.level / 10) * _catalogue.daily_chip_per_ten_levels + _catalogue.daily_base_chip;
+  for (const auto& r : s.PuzzleRewards(a.user_id)) {
+    if (r.reward_type == "dailychip") total += r.reward_quantity;
+  }
+  if (video) total += total * _catalogue.daily_video_bonus_percent / 100;
+  return total;
+}
+
+protocol::Packet Economy::CollectDailyBonus(Call& call) {
+  int64_t video = call.Int(1);
+  if (video != 0 && video != 1) return Refusal("Bad flag.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  int64_t now = _clock.Now();
+  if (now < a->bonus_due) return Refusal("The daily bonus is not due yet.");
+  Change(*s, *a, "daily bonus", DailyBonusAmount(*s, *a, video == 1), 0, 0);
+  a->bonus_due = now + int64_t{_catalogue.daily_period_hours} * 3600;
+  s->UpdateAccount(*a);
+  s->Commit();
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  return p;
+}
+
+protocol::Packet Economy::CollectFreeChip(Call& call) {
+  if (call.Int(1) != _catalogue.free_chip_per_video) return Refusal("Bad chip count.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  int64_t day = UtcDay(_clock.Now());
+  if (a->freechip_day != day) {
+    a->freechip_day = day;
+    a->freechip_count = 0;
+  }
+  if (a->freechip_count >= _catalogue.free_chip_videos_per_day) return Refusal("No more free chips today.");
+  ++a->freechip_count;
+  Change(*s, *a, "free chips", _catalogue.free_chip_per_video, 0, 0);
+  s->UpdateAccount(*a);
+  s->Commit();
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  return p;
+}
+
+}  // namespace server

@@ -1,0 +1,163 @@
+// Purchases (coins for power-ups and keys; store receipts for chips and coins) and gifts between friends.
+#include <algorithm>
+#include <set>
+
+#include "server/economy.h"
+
+namespace server {
+namespace {
+
+std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t bar = text.find('|', pos);
+    std::string part = text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+    if (!part.empty()) parts.push_back(part);
+    if (bar == std::string::npos) break;
+    pos = bar + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+protocol::Packet Economy::SetItemPurchase(Call& call) {
+  const ProductRule* product = _catalogue.ProductByStoreId(call.Text(1));
+  if (!product || (product->data.type != 3 && product->data.type != 4)) return Refusal("Unknown item.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  if (a->coin < product->data.coin) return Refusal("Not enough coins.");
+  if (product->data.type == 3) {
+    for (int i = 0; i < POWERUP_KINDS; ++i) a->powerups[i] += product->powerups[i];
+    Change(*s, *a, "item purchase", 0, -product->data.coin, 0);
+  } else {
+    Change(*s, *a, "item purchase", 0, -product->data.coin, product->data.quantity);
+  }
+  s->UpdateAccount(*a);
+  s->Commit();
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  return p;
+}
+
+protocol::Packet Economy::SetIAPurchase(Call& call) {
+  const std::string& store_id = call.Text(1);
+  const std::string& transaction = call.Text(3);
+  auto receipt = _receipts.Verify(call.receipt);
+  if (!receipt) return Refusal("The receipt could not be verified.");
+  if (receipt->product_id != store_id || receipt->transaction_id != transaction)
+    return Refusal("The receipt does not match the purchase.");
+  int64_t chip = 0, coin = 0;
+  if (const ProductRule* product = _catalogue.ProductByStoreId(store_id)) {
+    int64_t amount = int64_t{product->data.quantity} * (100 + product->data.bonus_rate) / 100;
+    if (product->data.type == 1)
+      chip = amount;
+    else if (product->data.type == 2)
+      coin = amount;
+    else
+      return Refusal("Unknown product.");
+  } else if (const EventProductRule* offer = _catalogue.EventProductByStoreId(store_id)) {
+    chip = offer->chip;
+    coin = offer->coin;
+  } else {
+    return Refusal("Unknown product.");
+  }
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  // A transaction is credited once; a replay (a retry after a lost answer) succeeds without credit.
+  if (!s->PurchaseSeen(transaction)) {
+    s->RecordPurchase(transaction, a->user_id, store_id, _clock.Now());
+    Change(*s, *a, "store purchase", chip, coin, 0);
+    s->UpdateAccount(*a);
+  }
+  s->Commit();
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  return p;
+}
+
+protocol::Packet Economy::SendGift(Call& call) {
+  if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  std::vector<std::string> to = SplitBars(call.Text(1));
+  if (to.empty() || to.size() > 200) return Refusal("No recipient.");
+  if (std::set<std::string>(to.begin(), to.end()).size() != to.size())
+    return Refusal("A recipient is listed twice.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindBySocial(call.Text(0));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  auto friends = _social.Friends(a->facebook_id);
+  int64_t now = _clock.Now(), day = UtcDay(now);
+  std::vector<Account> recipients;
+  for (const auto& id : to) {
+    if (std::find(friends.begin(), friends.end(), id) == friends.end()) return Refusal("Not a friend.");
+    auto r = s->FindBySocial(id);
+    if (!r) return Refusal("That friend does not play yet.");
+    if (s->GiftSent(a->user_id, id, day)) return Refusal("A gift was already sent today.");
+    recipients.push_back(*r);
+  }
+  const GiftRule& g = _catalogue.gift;
+  for (const auto& r : recipients) {
+    s->AddGift({0, r.user_id, a->facebook_id, r.facebook_id, g.coin, g.chip, g.powerup,
+                now + int64_t{g.expire_days} * 86400, g.message});
+    s->MarkGiftSent(a->user_id, r.facebook_id, day);
+  }
+  protocol::Packet p;
+  p.result = 1;
+  p.friend_packet = FriendRecords(*s, *a);
+  s->Commit();
+  return p;
+}
+
+protocol::Packet Economy::OpenGift(Call& call) {
+  if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  std::vector<std::string> ids = SplitBars(call.Text(1));
+  if (ids.empty() || ids.size() > 1000) return Refusal("No gift to open.");
+  auto s = _storage.OpenSession();
+  s->Begin();
+  auto a = s->FindBySocial(call.Text(0));
+  if (!a) return Refusal("Unknown user.");
+  call.user_id = a->user_id;
+  auto inbox = s->Inbox(a->user_id, _clock.Now());
+  std::set<int32_t> wanted;
+  for (const auto& id : ids) {
+    if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos)
+      return Refusal("Bad gift id.");
+    if (!wanted.insert(std::stoi(id)).second) return Refusal("A gift is listed twice.");
+  }
+  protocol::RewardData reward;
+  reward.reason = "gift";
+  size_t found = 0;
+  for (const auto& gift : inbox) {
+    if (!wanted.count(gift.id)) continue;
+    ++found;
+    reward.coin += gift.coin;
+    reward.chip += gift.chip;
+    reward.powerup += gift.powerup;
+    s->DeleteGift(gift.id);
+  }
+  if (found != wanted.size()) return Refusal("A gift is not in the inbox.");
+  a->powerups[SINGLE_DAUB] += reward.powerup;  // gifts carry plain daubs
+  Change(*s, *a, "gift", reward.chip, reward.coin, 0);
+  s->UpdateAccount(*a);
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(*a);
+  p.reward_packet = reward;
+  p.inbox_packet = InboxRecords(*s, *a);
+  p.friend_packet = FriendRecords(*s, *a);
+  s->Commit();
+  return p;
+}
+
+}  // namespace server

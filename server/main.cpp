@@ -1,0 +1,58 @@
+// corvella-server: reads the settings, opens the database and catalogue, serves until SIGINT/SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "server/game_server.h"
+#include "server/sqlite_storage.h"
+
+int main(int argc, char** argv) {
+  server::Settings settings;
+  bool help = false;
+  std::string error;
+  if (!settings.ApplyArguments(argc, argv, &help, &error)) {
+    std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
+    return 2;
+  }
+  if (help) {
+    std::cout << server::Settings::HelpText();
+    return 0;
+  }
+  if (auto problem = settings.Validate()) {
+    std::fprintf(stderr, "corvella-server: %s\n", problem->c_str());
+    return 2;
+  }
+  auto catalogue = server::Catalogue::Load(settings.catalogue_path, &error);
+  if (!catalogue) {
+    std::fprintf(stderr, "corvella-server: %s (fix the file or point --catalogue-path at one)\n",
+                 error.c_str());
+    return 2;
+  }
+  auto storage = server::SqliteStorage::Open(settings.database_path, &error);
+  if (!storage) {
+    std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
+    return 2;
+  }
+
+  // Block the stop signals in every thread; the main thread waits for them and then stops cleanly.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  server::SystemClock clock;
+  std::string host = settings.listen_host;
+  server::GameServer game(std::move(settings), std::move(*catalogue), std::move(storage), clock);
+  if (!game.Start(&error)) {
+    std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("corvella-server: listening on %s:%d\n", host.c_str(), game.Port());
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&signals, &signal);
+  std::fprintf(stderr, "corvella-server: stopping (signal %d)\n", signal);
+  game.Stop();
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include "server/settings.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+struct Option {
+  const char* name;
+  const char* help;
+  std::function<bool(Settings&, const std::string&)> set;
+};
+
+bool ToInt(const std::string& text, int* out) {
+  try {
+    size_t used = 0;
+    int value = std::stoi(text, &used);
+    if (used != text.size()) return false;
+    *out = value;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+#define TEXT_OPTION(field, help)                                                  \
+  Option {                                                                        \
+#field, help, [](Settings& s, const std::string& v) { s.field = v; return true; } \
+  }
+#define INT_OPTION(field, help)                                                         \
+  Option {                                                                              \
+#field, help, [](Settings & s, const std::string& v) { return ToInt(v, &s.field); } \
+  }
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      TEXT_OPTION(listen_host, "address to listen on (default 127.0.0.1)"),
+      INT_OPTION(listen_port, "port to listen on; 0 picks a free one (default 8600)"),
+      INT_OPTION(threads, "worker threads answering requests (default 8)"),
+      TEXT_OPTION(database_path, "SQLite database file (created and migrated when missing)"),
+      TEXT_OPTION(catalogue_path, "catalogue JSON: themes, products, levels, quests, offers"),
+      TEXT_OPTION(public_base_url, "base address clients reach this server at (for picture links)"),
+      TEXT_OPTION(static_dir, "folder of pictures served under /static/ (drawn when missing)"),
+      TEXT_OPTION(access_log_path, "access log file; empty = standard error, '-' = standard output, 'off'"),
+      TEXT_OPTION(cipher_key, "request cipher key, 32 ASCII characters shared with the client (secret)"),
+      TEXT_OPTION(login_methods, "login methods offered, separated by ':' (default FB)"),
+      TEXT_OPTION(client_version_latest, "latest client version; newer than the client's offers an update"),
+      INT_OPTION(client_force_update, "1 makes the offered update mandatory"),
+      TEXT_OPTION(client_update_notice, "text of the update popup"),
+      TEXT_OPTION(client_store_url, "store page the update popup opens"),
+      TEXT_OPTION(social_token_secret, "secret signing sandbox social-network access tokens (secret)"),
+      INT_OPTION(social_token_hours, "lifetime of sandbox social-network access tokens in hours"),
+      TEXT_OPTION(store_receipt_key, "HMAC-SHA256 key of sandbox store receipts (secret)"),
+      TEXT_OPTION(support_email, "support address shown on the privacy page"),
+  };
+  return options;
+}
+
+const Option* FindOption(const std::string& name) {
+  for (const Option& option : Options()) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Settings::LoadFile(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read settings file " + path;
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_object()) {
+    *error = "settings file " + path + " is not a JSON object";
+    return false;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() == "social_accounts") {
+      if (!it->is_array()) {
+        *error = "social_accounts must be an array";
+        return false;
+      }
+      social_accounts.clear();
+      for (const auto& a : *it) {
+        if (!a.is_object() || !a.value("id", nlohmann::json()).is_string()) {
+          *error = "each social account needs an \"id\" text";
+          return false;
+        }
+        SandboxSocialAccount account;
+        account.id = a["id"].get<std::string>();
+        account.name = a.value("name", account.id);
+        if (a.contains("friends") && a["friends"].is_array()) {
+          for (const auto& f : a["friends"]) {
+            if (f.is_string()) account.friends.push_back(f.get<std::string>());
+          }
+        }
+        social_accounts.push_back(std::move(account));
+      }
+      continue;
+    }
+    const Option* option = FindOption(it.key());
+    if (!option) {
+      *error = "unknown setting \"" + it.key() + "\" in " + path;
+      return false;
+    }
+    std::string value;
+    if (it->is_string()) {
+      value = it->get<std::string>();
+    } else if (it->is_number_integer()) {
+      value = std::to_string(it->get<long long>());
+    } else {
+      *error = "setting \"" + it.key() + "\" must be a text or a whole number";
+      return false;
+    }
+    if (!option->set(*this, value)) {
+      *error = "setting \"" + it.key() + "\" has a malformed value";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Settings::ApplyArguments(int argc, const char* const* argv, bool* help, std::string* error) {
+  *help = false;
+  // The settings file comes first so that every other option overrides it, wherever it stands.
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--settings=", 0) == 0) {
+      if (!LoadFile(arg.substr(11), error)) return false;
+    } else if (arg == "--settings" && i + 1 < argc) {
+      if (!LoadFile(argv[++i], error)) return false;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      *help = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      *error = "unexpected argument " + arg + " (see --help)";
+      return false;
+    }
+    std::string name = arg.substr(2), value;
+    size_t eq = name.find('=');
+    bool inline_value = eq != std::string::npos;
+    if (inline_value) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    for (char& c : name) {
+      if (c == '-') c = '_';
+    }
+    if (name == "settings") {
+      if (!inline_value) ++i;
+      continue;
+    }
+    const Option* option = FindOption(name);
+    if (!option) {
+      *error = "unknown option --" + name + " (see --help)";
+      return false;
+    }
+    if (!inline_value) {
+      if (i + 1 >= argc) {
+        *error = "option --" + name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!option->set(*this, value)) {
+      *error = "option --" + name + " has a malformed value";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> Settings::Validate() const {
+  if (cipher_key.size() != 32) return "cipher_key must be 32 characters (set it in the settings file)";
+  if (social_token_secret.size() < 16) return "social_token_secret must be at least 16 characters";
+  if (store_receipt_key.size() < 16) return "store_receipt_key must be at least 16 characters";
+  if (listen_port < 0 || listen_port > 65535) return "listen_port must be 0 to 65535";
+  if (threads < 1 || threads > 256) return "threads must be 1 to 256";
+  if (database_path.empty()) return "database_path is empty";
+  return std::nullopt;
+}
+
+std::string Settings::HelpText() {
+  std::ostringstream out;
+  out << "usage: corvella-server [--settings FILE] [--option=value ...]\n\n"
+         "The Corvella reference game server: game requests, sandbox social network, sandbox store\n"
+         "receipts, cross-promotion, pictures and the privacy and terms pages on one HTTP port.\n\n"
+         "  --settings FILE               JSON settings file (same names as the options below);\n"
+         "                                options on the command line override it\n";
+  for (const Option& option : Options()) {
+    std::string name = std::string("--") + option.name + "=...";
+    for (char& c : name) {
+      if (c == '_') c = '-';
+    }
+    out << "  " << name;
+    for (size_t n = name.size(); n < 30; ++n) out << ' ';
+    out << option.help << "\n";
+  }
+  out << "  --help                        this text\n\n"
+         "Sandbox social-network accounts are listed in the settings file under \"social_accounts\":\n"
+         "[{\"id\": \"1001\", \"name\": \"Ada\", \"friends\": [\"1002\"]}, ...].\n"
+         "SIGINT or SIGTERM stops the server after the requests in progress.\n";
+  return out.str();
+}
+
+}  // namespace server

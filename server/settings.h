@@ -1,0 +1,51 @@
+// Settings of one server process: read from a JSON settings file, then overridden by the command line.
+// Secrets (cipher key, sandbox secrets) live here and nowhere else; nothing in this struct is logged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// An account of the sandbox social network (what the client's sandbox login offers).
+struct SandboxSocialAccount {
+  std::string id;
+  std::string name;
+  std::vector<std::string> friends;
+};
+
+struct Settings {
+  std::string listen_host = "127.0.0.1";
+  int listen_port = 8600;
+  int threads = 8;
+  std::string database_path = "corvella.db";
+  std::string catalogue_path = "server/catalogue.json";
+  // Base address the client reaches this server at; picture addresses in answers start with it.
+  std::string public_base_url = "http://127.0.0.1:8600";
+  // Folder with picture files served under /static/; when a file is missing a picture is drawn.
+  std::string static_dir;
+  std::string access_log_path;  // empty: standard error; "-": standard output; "off": no log
+  std::string cipher_key;       // 32 ASCII characters shared with the client
+  std::string login_methods = "FB";
+  std::string client_version_latest = "1.1.1";
+  int client_force_update = 0;
+  std::string client_update_notice = "A new version of Corvella is available.";
+  std::string client_store_url = "https://corvella.example/store";
+  std::string social_token_secret;  // signs sandbox social-network access tokens
+  int social_token_hours = 24 * 30;
+  std::string store_receipt_key;  // HMAC-SHA256 key of sandbox store receipts
+  std::vector<SandboxSocialAccount> social_accounts;
+  std::string support_email = "support@corvella.example";
+
+  // Reads a settings file over the current values. Unknown members are an error, so typos do not pass.
+  bool LoadFile(const std::string& path, std::string* error);
+  // Applies --name=value / --name value options; fills `help` when --help was given.
+  bool ApplyArguments(int argc, const char* const* argv, bool* help, std::string* error);
+  // What is missing or malformed for the server to start.
+  std::optional<std::string> Validate() const;
+
+  static std::string HelpText();
+};
+
+}  // namespace server
