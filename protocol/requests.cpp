@@ -1,6 +1,7 @@
 #include "protocol/requests.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace protocol::requests {
 
@@ -26,14 +27,14 @@ constexpr Field END_ROUND_FIELDS[] = {{"user_id", K::NUMBER},
                                       {"theme id", K::NUMBER},
                                       {"card", K::NUMBER},
                                       {"bingo", K::NUMBER},
-                                      {"earned_chip", K::NUMBER},
-                                      {"earned_coin", K::NUMBER},
-                                      {"earned_exp", K::NUMBER},
+                                      {"earned_chip", K::NUMBER64},
+                                      {"earned_coin", K::NUMBER64},
+                                      {"earned_exp", K::NUMBER64},
                                       {"earned_key", K::NUMBER},
                                       {"earned_piece", K::NUMBER},
                                       {"earned_chest", K::NUMBER},
                                       {"opened_chest", K::NUMBER},
-                                      {"used_chip", K::NUMBER},
+                                      {"used_chip", K::NUMBER64},
                                       {"used_powerups", K::NUMBER_LIST, POWERUP_KINDS},
                                       {"play_count", K::NUMBER}};
 constexpr Field CLAIM_QUEST_REWARD_FIELDS[] = {
@@ -129,6 +130,8 @@ bool FieldFits(const Field& field, std::string_view text) {
       return true;
     case FieldKind::NUMBER:
       return ParseNumber(text).has_value();
+    case FieldKind::NUMBER64:
+      return ParseNumber64(text).has_value();
     case FieldKind::OPTIONAL_NUMBER:
       return text.empty() || ParseNumber(text).has_value();
     case FieldKind::FLAG:
@@ -170,7 +173,7 @@ std::string RequestInfo::Text() const {
   return out;
 }
 
-std::optional<int32_t> ParseNumber(std::string_view text) {
+std::optional<int64_t> ParseNumber64(std::string_view text) {
   const bool negative = text.starts_with('-');
   const std::string_view digits = negative ? text.substr(1) : text;
   if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || (negative && digits == "0")) {
@@ -179,10 +182,16 @@ std::optional<int32_t> ParseNumber(std::string_view text) {
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
   }
-  int32_t value = 0;
+  int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::optional<int32_t> ParseNumber(std::string_view text) {
+  const auto value = ParseNumber64(text);
+  if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(*value);
 }
 
 // ---- Building ----
@@ -316,8 +325,8 @@ const std::string& ParsedInfo::Text(size_t index) const {
   return index < fields.size() ? fields[index] : EMPTY;
 }
 
-int32_t ParsedInfo::Number(size_t index) const {
-  return ParseNumber(Text(index)).value_or(0);
+int64_t ParsedInfo::Number(size_t index) const {
+  return ParseNumber64(Text(index)).value_or(0);
 }
 
 std::optional<int32_t> ParsedInfo::OptionalNumber(size_t index) const {

@@ -44,6 +44,7 @@ inline constexpr size_t POWERUP_KINDS = 10;
 enum class FieldKind {
   TEXT,             // any text
   NUMBER,           // a decimal int32 ("-" allowed, no "+", no leading zeros)
+  NUMBER64,         // a decimal int64, written the same way
   OPTIONAL_NUMBER,  // a decimal int32 or empty
   FLAG,             // "1" or "0"
   NUMBER_LIST,      // decimal int32s joined with "|"; empty for none
@@ -184,14 +185,14 @@ struct EndRoundReport {
   int32_t theme_id = 0;
   int32_t card = 0;
   int32_t bingo = 0;  // bingos the player won
-  int32_t earned_chip = 0;
-  int32_t earned_coin = 0;
-  int32_t earned_exp = 0;
+  int64_t earned_chip = 0;
+  int64_t earned_coin = 0;
+  int64_t earned_exp = 0;
   int32_t earned_key = 0;
   int32_t earned_piece = 0;
   int32_t earned_chest = 0;
   int32_t opened_chest = 0;
-  int32_t used_chip = 0;
+  int64_t used_chip = 0;
   std::array<int32_t, POWERUP_KINDS> used_powerups{};  // POWERUP order
   int32_t play_count = 0;                              // the account's count before the answer
 };
@@ -217,7 +218,7 @@ struct ParsedInfo {
   Fields fields;
 
   const std::string& Text(size_t index) const;
-  int32_t Number(size_t index) const;                         // NUMBER
+  int64_t Number(size_t index) const;                         // NUMBER, NUMBER64
   std::optional<int32_t> OptionalNumber(size_t index) const;  // OPTIONAL_NUMBER: nullopt when empty
   bool Flag(size_t index) const;                              // FLAG
   std::vector<int32_t> Numbers(size_t index) const;           // NUMBER_LIST, PIECE_LIST
@@ -229,7 +230,8 @@ struct ParsedInfo {
 std::optional<ParsedInfo> ParseInfo(std::string_view path, std::string_view text,
                                     std::string* error = nullptr);
 
-// A decimal int32 as the client writes it; nullopt for anything else.
+// A decimal int32 (int64) as the client writes it; nullopt for anything else.
 std::optional<int32_t> ParseNumber(std::string_view text);
+std::optional<int64_t> ParseNumber64(std::string_view text);
 
 }  // namespace protocol::requests

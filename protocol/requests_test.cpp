@@ -69,10 +69,12 @@ TEST(Requests, TypedReadsOnTheServer) {
   EndRoundReport report;
   report.user_id = 42;
   report.earned_coin = -5;
+  report.earned_chip = 5000000000;
   report.used_powerups = {9, 1, 2, 3, 4, 5, 6, 7, 8, 2147483647};
   const auto end = ParseInfo(END_ROUND, EndRound(report).Text()).value();
   EXPECT_EQ(end.Number(end_round::USER_ID), 42);
   EXPECT_EQ(end.Number(end_round::EARNED_COIN), -5);
+  EXPECT_EQ(end.Number(end_round::EARNED_CHIP), 5000000000);
   EXPECT_EQ(end.Numbers(end_round::USED_POWERUPS),
             (std::vector<int32_t>{9, 1, 2, 3, 4, 5, 6, 7, 8, 2147483647}));
 
@@ -109,6 +111,8 @@ TEST(Requests, TextsThatDoNotFitTheTableAreRefused) {
       {START_ROUND, "-0::3::4"},
       {START_ROUND, "12::3::2147483648"},
       {START_ROUND, "12::3::-2147483649"},
+      {END_ROUND, "42::7::3::2::150::9223372036854775808::61::1::2::1::1::400::0|1|0|0|2|0|0|1|0|1::18"},
+      {END_ROUND, "42::7::3::2::150::2300::61::2147483648::2::1::1::400::0|1|0|0|2|0|0|1|0|1::18"},
       {START_ROUND, "12::3::4.0"},
       {START_ROUND, "12:::3::4"},
       {GET_QUEST, ""},
@@ -132,6 +136,8 @@ TEST(Requests, TextsThatDoNotFitTheTableAreRefused) {
   }
   EXPECT_EQ(ParseNumber("-2147483648"), INT32_MIN);
   EXPECT_EQ(ParseNumber("0"), 0);
+  EXPECT_EQ(ParseNumber64("-9223372036854775808"), INT64_MIN);
+  EXPECT_FALSE(ParseNumber64("-"));
 }
 
 TEST(Requests, OperatingSystemNameIsTheDescriptionBeforeItsFirstParenthesis) {
