@@ -77,7 +77,7 @@ constexpr Request REQUESTS[] = {
     {DELETE_USER, DELETE_USER_FIELDS, "Loading..."},
 };
 
-std::string Decimal(int32_t value) {
+std::string Decimal(int64_t value) {
   return std::to_string(value);
 }
 
