@@ -28,8 +28,15 @@ function(corvella_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock corvella_warnings)
+  # Paths reach tests as compile definitions; the SDL drivers (dummy video and audio) come from
+  # the test presets' environment, since a list-valued property does not survive discovery.
+  target_compile_definitions(${name} PRIVATE CORVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             CORVELLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(T_LABELS)
+    set(labels LABELS ${T_LABELS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "CORVELLA_SOURCE_DIR=${CMAKE_SOURCE_DIR};CORVELLA_BINARY_DIR=${CMAKE_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ${labels})
 endfunction()
