@@ -423,16 +423,16 @@ json WriteValue(const T& value) {
   }
 }
 
-// Walks the body once without building anything, to refuse depth before the document parser runs.
+// Walks the body once without building anything, to refuse depth and bulk before the document parser runs.
 class DepthCheck {
  public:
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(json::number_integer_t) { return true; }
-  bool number_unsigned(json::number_unsigned_t) { return true; }
-  bool number_float(json::number_float_t, const std::string&) { return true; }
-  bool string(std::string&) { return true; }
-  bool binary(json::binary_t&) { return true; }
+  bool null() { return Count(); }
+  bool boolean(bool) { return Count(); }
+  bool number_integer(json::number_integer_t) { return Count(); }
+  bool number_unsigned(json::number_unsigned_t) { return Count(); }
+  bool number_float(json::number_float_t, const std::string&) { return Count(); }
+  bool string(std::string&) { return Count(); }
+  bool binary(json::binary_t&) { return Count(); }
   bool start_object(size_t) { return Enter(); }
   bool key(std::string&) { return true; }
   bool end_object() { return Leave(); }
@@ -445,7 +445,13 @@ class DepthCheck {
   const std::string& Error() const { return _error; }
 
  private:
+  bool Count() {
+    if (++_values <= MAX_JSON_VALUES) return true;
+    _error = "more than " + std::to_string(MAX_JSON_VALUES) + " values";
+    return false;
+  }
   bool Enter() {
+    if (!Count()) return false;
     if (++_depth <= MAX_JSON_DEPTH) return true;
     _error = "nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
     return false;
@@ -455,6 +461,7 @@ class DepthCheck {
     return true;
   }
   int _depth = 0;
+  size_t _values = 0;
   std::string _error;
 };
 

@@ -286,14 +286,15 @@ struct Packet {
   bool operator==(const Packet&) const = default;
 };
 
-// Answers larger than this, or nested deeper than MAX_JSON_DEPTH, are refused before a document is built,
-// so hostile input cannot exhaust memory. The largest real answer (login with the catalogue) is a few
-// tens of kilobytes.
-inline constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
+// Limits checked before a document is built, so hostile input cannot exhaust memory or stack: the
+// body's size, its nesting and its count of values (objects, arrays and scalars). The largest real
+// answer (login with the catalogue) is a few tens of kilobytes and a few thousand values.
+inline constexpr size_t MAX_BODY_BYTES = 1024 * 1024;
 inline constexpr int MAX_JSON_DEPTH = 64;
+inline constexpr size_t MAX_JSON_VALUES = 100000;
 
 // Reads an answer body. Fails (nullopt, with a reason in `error` when given) when the body is not one
-// JSON object, is too large or too deep, or a known member has the wrong type or an out-of-range number.
+// JSON object, exceeds a limit above, or a known member has the wrong type or an out-of-range number.
 // Never throws.
 std::optional<Packet> ParsePacket(std::string_view body, std::string* error = nullptr);
 

@@ -210,10 +210,22 @@ TEST(Records, DepthAndSizeAreBounded) {
   EXPECT_FALSE(ParsePacket(nested(MAX_JSON_DEPTH)));
   EXPECT_FALSE(ParsePacket(nested(1000000)));
 
-  std::string large = R"({"message":")" + std::string(MAX_BODY_BYTES, 'a') + R"("})";
+  // Just inside and just outside the limits on size and on the count of values.
   std::string error;
-  EXPECT_FALSE(ParsePacket(large, &error));
-  EXPECT_NE(error.find("larger"), std::string::npos);
+  const std::string fill = R"({"message":")";
+  EXPECT_TRUE(ParsePacket(fill + std::string(MAX_BODY_BYTES - fill.size() - 2, 'a') + "\"}"));
+  EXPECT_FALSE(ParsePacket(fill + std::string(MAX_BODY_BYTES - fill.size() - 1, 'a') + "\"}", &error));
+  EXPECT_NE(error.find("larger"), std::string::npos) << error;
+  auto values = [](size_t count) {  // the outer object, the array and count - 2 numbers
+    std::string body = R"({"x":[)";
+    for (size_t i = 0; i + 2 < count; ++i) body += i ? ",0" : "0";
+    return body + "]}";
+  };
+  EXPECT_TRUE(ParsePacket(values(MAX_JSON_VALUES)));
+  EXPECT_FALSE(ParsePacket(values(MAX_JSON_VALUES + 1), &error));
+  EXPECT_NE(error.find("values"), std::string::npos) << error;
+  // A 10 MB body (the size a broken proxy might hand over) is refused before it is parsed.
+  EXPECT_FALSE(ParsePacket(std::string(10 * 1024 * 1024, '['), &error));
 }
 
 TEST(UserData, GetUserName) {
