@@ -483,6 +483,8 @@ std::optional<Packet> ParsePacket(std::string_view body, std::string* error) {
   };
   if (body.size() > MAX_BODY_BYTES)
     return fail("answer larger than " + std::to_string(MAX_BODY_BYTES) + " bytes");
+  // The JSON reader stops at a NUL byte as at the end of input; no valid body holds one.
+  if (body.find('\0') != std::string_view::npos) return fail("not valid JSON (NUL byte)");
   try {
     DepthCheck check;
     if (!json::sax_parse(body, &check)) return fail(check.Error().empty() ? "not valid JSON" : check.Error());
