@@ -157,7 +157,8 @@ TEST(PlatformDevice, HeadlessDefaultsAndInjection) {
 
 TEST(PlatformDevice, SdlScreenAndClipboardWhenVideoIsUp) {
   EXPECT_FALSE(ScreenMetrics::FromSdl());
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();  // the dummy driver in tests
+  ::setenv("SDL_VIDEODRIVER", "dummy", 0);  // no display needed
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   const auto metrics = ScreenMetrics::FromSdl();
   ASSERT_TRUE(metrics);
   EXPECT_GT(metrics->width, 0);
