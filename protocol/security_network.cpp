@@ -61,7 +61,7 @@ std::optional<std::string> SecurityNetwork::Encrypt(std::string_view message, st
 
   // Zero padding to whole blocks; an exact multiple (or nothing) gets none.
   crypto::Bytes plain((message.size() + BLOCK - 1) / BLOCK * BLOCK, 0);
-  std::memcpy(plain.data(), message.data(), message.size());
+  if (!message.empty()) std::memcpy(plain.data(), message.data(), message.size());
   auto cipher = crypto::Rijndael256CbcEncrypt(crypto::AsBytes(key), iv, plain);
   if (!cipher) return std::nullopt;
 
