@@ -1,0 +1,69 @@
+#include "engine/render/font_cache.h"
+
+#include <SDL.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+FontCache& FontCache::Instance() {
+  static FontCache cache;
+  return cache;
+}
+
+FontCache::~FontCache() {
+  Clear();
+}
+
+void FontCache::Clear() {
+  if (TTF_WasInit()) {
+    for (auto& [key, font] : _fonts) TTF_CloseFont(font);
+  }
+  _fonts.clear();
+}
+
+const std::vector<unsigned char>* FontCache::FileData(const std::string& file) {
+  auto it = _files.find(file);
+  if (it != _files.end()) return it->second.get();
+  // Fonts are read once into memory so each size opens without touching the disk again.
+  std::ifstream in(file, std::ios::binary);
+  std::unique_ptr<std::vector<unsigned char>> data;
+  if (in) {
+    data = std::make_unique<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+  }
+  if (!data || data->empty()) {
+    SDL_Log("font: cannot read '%s'; labels using it draw nothing", file.c_str());
+    data.reset();
+  }
+  auto* raw = data.get();
+  _files[file] = std::move(data);
+  return raw;
+}
+
+TTF_Font* FontCache::Get(const FontKey& key) {
+  auto it = _fonts.find(key);
+  if (it != _fonts.end()) return it->second;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    SDL_Log("font: TTF_Init failed: %s", TTF_GetError());
+    return nullptr;
+  }
+  const auto* data = FileData(key.file);
+  if (!data || key.pixel_size <= 0) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
+  TTF_Font* font = TTF_OpenFontRW(rw, 1, key.pixel_size);
+  if (!font) {
+    SDL_Log("font: cannot open '%s' at %d px: %s", key.file.c_str(), key.pixel_size, TTF_GetError());
+    _fonts[key] = nullptr;
+    return nullptr;
+  }
+  int style = (key.bold ? TTF_STYLE_BOLD : 0) | (key.italic ? TTF_STYLE_ITALIC : 0);
+  TTF_SetFontStyle(font, style);
+  if (key.outline > 0) TTF_SetFontOutline(font, key.outline);
+  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  _fonts[key] = font;
+  return font;
+}
+
+}  // namespace engine

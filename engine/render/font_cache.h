@@ -1,0 +1,42 @@
+#pragma once
+// Process-wide cache of opened TrueType fonts, one per (file, pixel size, style, outline).
+// The cache owns every TTF_Font it hands out; callers never close them.
+
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace engine {
+
+struct FontKey {
+  std::string file;
+  int pixel_size = 0;
+  bool bold = false;
+  bool italic = false;
+  int outline = 0;  // outline thickness in pixels, 0 for the plain face
+  auto operator<=>(const FontKey&) const = default;
+};
+
+class FontCache {
+ public:
+  static FontCache& Instance();
+  ~FontCache();
+
+  // The font for `key`, or nullptr when the file cannot be read (logged once per file).
+  TTF_Font* Get(const FontKey& key);
+  // Drops every opened font (e.g. before TTF_Quit in a test).
+  void Clear();
+
+ private:
+  FontCache() = default;
+  const std::vector<unsigned char>* FileData(const std::string& file);
+
+  std::map<FontKey, TTF_Font*> _fonts;
+  std::map<std::string, std::unique_ptr<std::vector<unsigned char>>> _files;  // nullptr: unreadable
+};
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/node.h"
+#include "engine/render/draw_context.h"
+#include "engine/render/image.h"
+#include "engine/render/mask.h"
+#include "engine/render/render_test_support.h"
+#include "engine/render/resources.h"
+#include "engine/render/software_renderer.h"
+#include "engine/render/text.h"
+#include "engine/scene.h"
+#include "engine/view.h"
+
+namespace engine {
+namespace {
+
+using testing::Near;
+
+// The design frame is 1136 x 640 centred on the origin, so design (x, y) is pixel
+// (568 + x, 320 - y) on a renderer of the same size.
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderer = SoftwareRenderer::Create(1136, 640);
+    ASSERT_TRUE(renderer);
+    Node& v = scene.CreateNode("View");
+    v.AddComponent<View>(0);
+    view = &v;
+  }
+  Node& Box(Node& parent, Vec2 pos, Vec2 size, Color color) {
+    Node& n = scene.CreateNode("Box", &parent);
+    n.SetLocalPosition(pos);
+    n.SetSize(size);
+    n.AddComponent<Image>().SetColor(color);
+    return n;
+  }
+  void Render() {
+    ctx.Clear();
+    scene.Draw(ctx);
+    renderer->BeginFrame({1, 1, 1, 1});
+    renderer->Draw(ctx);
+    renderer->EndFrame();
+  }
+  uint32_t At(float x, float y) {
+    Vec2 p = renderer->DesignToPixel({x, y});
+    return renderer->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+
+  testing::TempAssets assets;
+  Scene scene;
+  Node* view = nullptr;
+  DrawContext ctx;
+  std::unique_ptr<SoftwareRenderer> renderer;
+};
+
+TEST_F(RendererTest, ScreenshotShowsSpritesTintsRotationAndText) {
+  Box(*view, {-400, 200}, {100, 100}, {1, 0, 0, 1});   // red
+  Box(*view, {-400, 200}, {50, 50}, {0, 0, 0, 0.5f});  // half black over red: dark red
+  Node& quads = scene.CreateNode("Quads", view);       // 2x2 sprite scaled to 100x100
+  quads.SetLocalPosition({0, 0});
+  quads.AddComponent<Image>().SetSpriteByName("quads");
+  quads.GetComponent<Image>()->SetNativeSize();
+  Node& rotated = Box(*view, {300, 0}, {200, 20}, {0, 0, 1, 1});  // blue bar turned upright
+  rotated.SetRotation(90);
+  Node& tinted = scene.CreateNode("Tinted", view);
+  tinted.SetLocalPosition({-200, -200});
+  tinted.SetSize({40, 40});
+  auto& ti = tinted.AddComponent<Image>();
+  ti.SetSpriteByName("quads");
+  ti.SetColor({0, 1, 0, 1});  // white corner under a green tint turns green
+  Node& label = scene.CreateNode("Label", view);
+  label.SetLocalPosition({0, -250});
+  label.SetSize({400, 100});
+  auto& text = label.AddComponent<Text>("IIII");
+  text.SetFont(testing::TEST_FONT);
+  text.SetFontSize(80);
+  text.SetAlignment(4);
+  text.SetColor({0, 0, 0, 1});
+  Render();
+
+  std::string path = (assets.Dir() / "shot.png").string();
+  ASSERT_TRUE(renderer->Screenshot(path));
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  ASSERT_TRUE(loaded);
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_EQ(shot->w, 1136);
+  ASSERT_EQ(shot->h, 640);
+  auto px = [&](float x, float y) {
+    Vec2 p = renderer->DesignToPixel({x, y});
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) +
+                                       static_cast<int>(p.y) * shot->pitch)[static_cast<int>(p.x)];
+  };
+  EXPECT_TRUE(Near(px(-440, 240), 255, 0, 0));      // red, outside the overlay
+  EXPECT_TRUE(Near(px(-400, 200), 128, 0, 0, 4));   // half black over red
+  EXPECT_TRUE(Near(px(-25, 25), 255, 0, 0));        // sprite quadrants: upper left red
+  EXPECT_TRUE(Near(px(25, 25), 0, 255, 0));         // upper right green
+  EXPECT_TRUE(Near(px(-25, -25), 0, 0, 255));       // lower left blue
+  EXPECT_TRUE(Near(px(25, -25), 255, 255, 255));    // lower right white
+  EXPECT_TRUE(Near(px(300, 90), 0, 0, 255));        // the bar now reaches up
+  EXPECT_TRUE(Near(px(390, 0), 255, 255, 255));     // and no longer sideways
+  EXPECT_TRUE(Near(px(-190, -210), 0, 255, 0));     // tinted white quadrant
+  EXPECT_TRUE(Near(px(-210, -190), 0, 0, 0));       // tinted red quadrant: no green in red
+  EXPECT_TRUE(Near(px(500, -300), 255, 255, 255));  // background
+  EXPECT_EQ(testing::Split(px(500, -300)).a, 255);
+  int dark = 0;
+  for (int x = -100; x <= 100; ++x)
+    if (Near(px(static_cast<float>(x), -250), 0, 0, 0, 60)) ++dark;
+  EXPECT_GT(dark, 20);  // the glyph stems cross the label's middle line
+  SDL_FreeSurface(shot);
+}
+
+TEST_F(RendererTest, MasksClipChildrenAndNest) {
+  Node& outer = scene.CreateNode("Mask", view);
+  outer.SetSize({200, 200});
+  outer.AddComponent<Mask>();
+  Box(outer, {0, 0}, {600, 600}, {1, 0, 0, 1});  // clipped to 200x200
+  Node& inner = scene.CreateNode("Inner", &outer);
+  inner.SetLocalPosition({100, 0});
+  inner.SetSize({100, 400});
+  inner.AddComponent<Mask>();
+  Box(inner, {0, 0}, {600, 600}, {0, 0, 1, 1});  // clipped to x 50..100 (inner within outer)
+  Box(*view, {400, 0}, {20, 20}, {0, 1, 0, 1});  // after the masks: unclipped
+  Render();
+  EXPECT_TRUE(Near(At(-90, 90), 255, 0, 0));
+  EXPECT_TRUE(Near(At(-110, 0), 255, 255, 255));
+  EXPECT_TRUE(Near(At(0, 110), 255, 255, 255));
+  EXPECT_TRUE(Near(At(75, 0), 0, 0, 255));
+  EXPECT_TRUE(Near(At(75, 150), 255, 255, 255));  // inside inner's rect, outside the outer mask
+  EXPECT_TRUE(Near(At(120, 0), 255, 255, 255));
+  EXPECT_TRUE(Near(At(400, 0), 0, 255, 0));
+  EXPECT_GT(renderer->LastFrameStats().commands, 0);
+}
+
+TEST_F(RendererTest, SlicedAndRadialImagesDrawTheirShapes) {
+  Node& frame = scene.CreateNode("Frame", view);
+  frame.SetLocalPosition({-300, 0});
+  frame.SetSize({300, 100});
+  auto& fi = frame.AddComponent<Image>();
+  fi.SetSpriteByName("frame");
+  fi.SetType(1);
+  Node& gauge = scene.CreateNode("Gauge", view);
+  gauge.SetLocalPosition({200, 0});
+  gauge.SetSize({200, 200});
+  auto& gi = gauge.AddComponent<Image>();
+  gi.SetColor({1, 0, 0, 1});
+  gi.SetType(ImageType::Filled);
+  gi.SetFillMethod(FillMethod::Radial360);
+  gi.SetFillOrigin(2);
+  gi.SetFillAmount(0.25f);
+  Render();
+  // Borders stay 10 units wide (green), the centre stretches (blue).
+  EXPECT_TRUE(Near(At(-445, 0), 0, 255, 0));
+  EXPECT_TRUE(Near(At(-435, 0), 0, 0, 255));
+  EXPECT_TRUE(Near(At(-300, 45), 0, 255, 0));
+  EXPECT_TRUE(Near(At(-300, 35), 0, 0, 255));
+  // A quarter from the top, clockwise: the upper-right quadrant only.
+  EXPECT_TRUE(Near(At(250, 50), 255, 0, 0));
+  EXPECT_TRUE(Near(At(150, 50), 255, 255, 255));
+  EXPECT_TRUE(Near(At(250, -50), 255, 255, 255));
+}
+
+TEST_F(RendererTest, OffscreenAndMaskedAwayDrawsAreCulled) {
+  Box(*view, {2000, 0}, {50, 50}, {1, 0, 0, 1});
+  Node& mask = scene.CreateNode("Mask", view);
+  mask.SetSize({10, 10});
+  mask.AddComponent<Mask>();
+  Box(mask, {300, 0}, {50, 50}, {1, 0, 0, 1});
+  Render();
+  EXPECT_EQ(renderer->LastFrameStats().commands, 2);
+  EXPECT_EQ(renderer->LastFrameStats().culled, 2);
+}
+
+TEST(RendererMapping, DesignFrameIsScaledToFitAndCentred) {
+  auto r = SoftwareRenderer::Create(568, 640);
+  ASSERT_TRUE(r);
+  r->SetDesignSize({1136, 640});
+  EXPECT_FLOAT_EQ(r->PixelsPerUnit(), 0.5f);
+  Vec2 centre = r->DesignToPixel({0, 0});
+  EXPECT_FLOAT_EQ(centre.x, 284);
+  EXPECT_FLOAT_EQ(centre.y, 320);
+  Vec2 back = r->PixelToDesign(r->DesignToPixel({100, -50}));
+  EXPECT_NEAR(back.x, 100, 1e-3);
+  EXPECT_NEAR(back.y, -50, 1e-3);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include "engine/render/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/font_cache.h"
+
+namespace engine {
+
+namespace {
+
+enum class SegKind { Word, Space, Newline };
+
+struct Segment {
+  SegKind kind;
+  size_t span;
+  std::string text;
+};
+
+std::vector<Segment> Split(const std::vector<RichSpan>& spans) {
+  std::vector<Segment> out;
+  for (size_t s = 0; s < spans.size(); ++s) {
+    const std::string& t = spans[s].text;
+    size_t i = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '\n') {
+        out.push_back({SegKind::Newline, s, {}});
+        ++i;
+        continue;
+      }
+      bool space = c == ' ' || c == '\t';
+      size_t j = i;
+      while (j < t.size() && t[j] != '\n' && ((t[j] == ' ' || t[j] == '\t') == space)) ++j;
+      out.push_back({space ? SegKind::Space : SegKind::Word, s, t.substr(i, j - i)});
+      i = j;
+    }
+  }
+  return out;
+}
+
+struct Measurer {
+  const std::vector<RichSpan>& spans;
+  const LayoutRequest& request;
+  int base_size;
+
+  int SizeOf(size_t span) const {
+    const auto& s = spans[span];
+    if (!s.size) return base_size;
+    // Sized runs keep their ratio to the label's size when best fit shrinks it.
+    float scaled = *s.size * static_cast<float>(base_size) / std::max(1.0f, request.size);
+    return std::max(1, static_cast<int>(std::lround(scaled)));
+  }
+  TTF_Font* Font(size_t span) const {
+    const auto& s = spans[span];
+    return FontCache::Instance().Get({request.font_file, SizeOf(span), s.bold, s.italic, 0});
+  }
+  float Width(size_t span, const std::string& text) const {
+    TTF_Font* f = Font(span);
+    int w = 0, h = 0;
+    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
+  }
+};
+
+void AddToLine(LaidLine& line, const Measurer& m, size_t span, const std::string& text, float width) {
+  if (!line.pieces.empty() && line.pieces.back().span == span) {
+    auto& p = line.pieces.back();
+    p.text += text;
+    p.width += width;
+  } else {
+    const auto& s = m.spans[span];
+    line.pieces.push_back({span, text, line.width, width, m.SizeOf(span), s.bold, s.italic});
+  }
+  line.width += width;
+}
+
+}  // namespace
+
+TextLayoutResult TextLayout::Layout(const std::vector<RichSpan>& spans, const LayoutRequest& request) {
+  int max_size = std::max(1, static_cast<int>(std::lround(request.size)));
+  if (request.best_fit == BestFit::Off) return LayoutAt(spans, request, max_size);
+  auto best = LayoutAt(spans, request, max_size);
+  if (best.fits) return best;
+  int lo = std::max(1, static_cast<int>(std::lround(request.min_size)));
+  if (lo >= max_size) return best;
+  auto smallest = LayoutAt(spans, request, lo);
+  if (!smallest.fits) return smallest;
+  // Invariant: lo fits, hi does not.
+  int hi = max_size;
+  best = std::move(smallest);
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    auto r = LayoutAt(spans, request, mid);
+    if (r.fits) {
+      lo = mid;
+      best = std::move(r);
+    } else {
+      hi = mid;
+    }
+  }
+  return best;
+}
+
+TextLayoutResult TextLayout::LayoutAt(const std::vector<RichSpan>& spans, const LayoutRequest& request,
+                                      int pixel_size) {
+  Measurer m{spans, request, pixel_size};
+  TextLayoutResult out;
+  out.size = static_cast<float>(pixel_size);
+  auto segs = Split(spans);
+  bool wrap = request.wrap == WrapMode::Words && request.box_w > 0;
+  const float limit = request.box_w + 0.5f;
+
+  std::vector<LaidLine> lines(1);
+  std::vector<size_t> line_span(1, 0);  // a run whose metrics an empty line takes
+  std::vector<const Segment*> pending_spaces;
+  float pending_w = 0;
+  bool wrapped_start = false;  // the current line began at a wrap: it drops leading spaces
+  size_t i = 0;
+  while (i < segs.size()) {
+    const Segment& seg = segs[i];
+    if (seg.kind == SegKind::Newline) {
+      pending_spaces.clear();
+      pending_w = 0;
+      lines.emplace_back();
+      line_span.push_back(seg.span);
+      wrapped_start = false;
+      ++i;
+      continue;
+    }
+    if (seg.kind == SegKind::Space) {
+      pending_spaces.push_back(&seg);
+      pending_w += m.Width(seg.span, seg.text);
+      ++i;
+      continue;
+    }
+    // A word may continue across runs ("BINGO<i>!</i>"): no break inside it.
+    size_t j = i;
+    float word_w = 0;
+    std::vector<float> widths;
+    while (j < segs.size() && segs[j].kind == SegKind::Word) {
+      widths.push_back(m.Width(segs[j].span, segs[j].text));
+      word_w += widths.back();
+      ++j;
+    }
+    LaidLine* line = &lines.back();
+    bool empty = line->pieces.empty();
+    if (wrap && !empty && line->width + pending_w + word_w > limit) {
+      lines.emplace_back();
+      line_span.push_back(seg.span);
+      line = &lines.back();
+      pending_spaces.clear();
+      pending_w = 0;
+      wrapped_start = true;
+      empty = true;
+    }
+    if (!(empty && wrapped_start)) {
+      for (const auto* sp : pending_spaces)
+        AddToLine(*line, m, sp->span, sp->text, m.Width(sp->span, sp->text));
+    }
+    pending_spaces.clear();
+    pending_w = 0;
+    for (size_t k = i; k < j; ++k) AddToLine(*line, m, segs[k].span, segs[k].text, widths[k - i]);
+    i = j;
+  }
+  // Trailing spaces before an explicit line end are kept; they only count at the very end.
+  if (!pending_spaces.empty()) {
+    for (const auto* sp : pending_spaces)
+      AddToLine(lines.back(), m, sp->span, sp->text, m.Width(sp->span, sp->text));
+  }
+
+  float y = 0;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    auto& line = lines[li];
+    float asc = 0, desc = 0, skip = 0;
+    auto take = [&](size_t span) {
+      if (spans.empty()) return;
+      if (TTF_Font* f = m.Font(span)) {
+        asc = std::max(asc, static_cast<float>(TTF_FontAscent(f)));
+        desc = std::max(desc, static_cast<float>(-TTF_FontDescent(f)));
+        skip = std::max(skip, static_cast<float>(TTF_FontLineSkip(f)));
+      }
+    };
+    if (line.pieces.empty()) {
+      take(std::min(line_span[li], spans.empty() ? 0 : spans.size() - 1));
+    } else {
+      for (const auto& p : line.pieces) take(p.span);
+    }
+    line.ascent = asc;
+    line.descent = desc;
+    if (li == 0) {
+      y = asc;
+    } else {
+      y += std::max(skip, asc + desc) * request.line_spacing;
+    }
+    line.baseline = y;
+    out.width = std::max(out.width, line.width);
+  }
+  out.height = lines.empty() ? 0 : std::max(0.0f, lines.back().baseline + lines.back().descent);
+  out.fits = out.width <= limit && out.height <= request.box_h + 0.5f;
+  out.lines = std::move(lines);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// Line breaking, alignment metrics and best fit of styled runs, measured with SDL_ttf.
+// Works in bitmap pixels: design units times the label's render scale.
+
+#include <string>
+#include <vector>
+
+#include "engine/render/rich_text.h"
+
+namespace engine {
+
+enum class WrapMode { Off, Words };
+enum class BestFit { Off, On };
+
+struct LayoutRequest {
+  std::string font_file;
+  float size = 14;             // font size in pixels; also the largest size best fit may use
+  float min_size = 2;          // smallest size best fit may use
+  float box_w = 0, box_h = 0;  // pixels
+  float line_spacing = 1;
+  WrapMode wrap = WrapMode::Words;
+  BestFit best_fit = BestFit::Off;
+};
+
+struct LaidPiece {
+  size_t span = 0;  // index into the runs
+  std::string text;
+  float x = 0;  // from the line's start
+  float width = 0;
+  int pixel_size = 0;
+  bool bold = false, italic = false;
+};
+
+struct LaidLine {
+  std::vector<LaidPiece> pieces;
+  float width = 0;
+  float ascent = 0, descent = 0;  // both positive
+  float baseline = 0;             // from the top of the block
+};
+
+struct TextLayoutResult {
+  std::vector<LaidLine> lines;
+  float width = 0, height = 0;  // of the text block
+  float size = 0;               // the font size used (after best fit)
+  bool fits = true;             // false when even the smallest size overflows the box
+};
+
+class TextLayout {
+ public:
+  // Lays `spans` out in the box. With best fit the size is the largest whole size, not above
+  // `size`, whose lines all fit the box; <size=N> runs scale along with it.
+  static TextLayoutResult Layout(const std::vector<RichSpan>& spans, const LayoutRequest& request);
+
+ private:
+  static TextLayoutResult LayoutAt(const std::vector<RichSpan>& spans, const LayoutRequest& request,
+                                   int pixel_size);
+};
+
+}  // namespace engine
