@@ -370,7 +370,9 @@ protocol::Packet Economy::SetToken(Call& call) {
   return p;
 }
 
-protocol::Packet Economy::GetEvent(Call& call) {
+// Both answers carry the event and the news: the client clears whichever an answer leaves out, and it
+// sends the two requests back to back.
+protocol::Packet Economy::Announcements(Call& call) {
   auto s = _storage.OpenSession();
   auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
   if (!a) return Refusal("Unknown user.");
@@ -382,22 +384,19 @@ protocol::Packet Economy::GetEvent(Call& call) {
     e.url = PublicUrl(*e.url);
     p.event_packet = e;
   }
-  return p;
-}
-
-protocol::Packet Economy::GetNews(Call& call) {
-  auto s = _storage.OpenSession();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
-  if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
-  protocol::Packet p;
-  p.result = 1;
   if (_catalogue.news) {
     protocol::NewsData n = *_catalogue.news;
     n.url = PublicUrl(*n.url);
     p.news_packet = n;
   }
   return p;
+}
+
+protocol::Packet Economy::GetEvent(Call& call) {
+  return Announcements(call);
+}
+protocol::Packet Economy::GetNews(Call& call) {
+  return Announcements(call);
 }
 
 protocol::Packet Economy::DeleteUser(Call& call) {

@@ -55,7 +55,7 @@ class Economy {
   static int CompareVersion(const std::string& a, const std::string& b);
 
  private:
-  struct Puzzles;
+  protocol::Packet Announcements(Call& call);
 
   // Balance change with its ledger line; every credit and debit goes through here.
   void Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin, int64_t key);

@@ -147,6 +147,7 @@ protocol::Packet Economy::EndRound(Call& call) {
   Change(*s, *a, "round", chip + extra_chip + stake_payout, coin + extra_coin, key - opened);
 
   const int32_t old_level = a->level;
+  const auto old_cards = CardRecords(*s, *a);
   a->exp += exp_gain;
   protocol::Packet p;
   int64_t level_chip = 0, level_coin = 0;
@@ -184,7 +185,10 @@ protocol::Packet Economy::EndRound(Call& call) {
   p.user_packet = UserRecord(*a);
   p.theme_packet = ThemeRecords(puzzles);
   p.user_puzzle_packet = UserPuzzleRecords(puzzles);
-  if (a->level > old_level) p.user_card_packet = CardRecords(*s, *a);
+  if (a->level > old_level) {
+    auto cards_now = CardRecords(*s, *a);
+    if (cards_now != old_cards) p.user_card_packet = std::move(cards_now);
+  }
   p.quest_packet = QuestRecord(*s, *a, false);
   s->Commit();
   return p;

@@ -122,7 +122,7 @@ protocol::Packet Economy::SendGift(Call& call) {
 protocol::Packet Economy::OpenGift(Call& call) {
   if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
   std::vector<std::string> ids = SplitBars(call.Text(1));
-  if (ids.empty() || ids.size() > 1000) return Refusal("No gift to open.");
+  if (ids.size() > 1000) return Refusal("Too many gifts.");
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = s->FindBySocial(call.Text(0));
@@ -147,11 +147,16 @@ protocol::Packet Economy::OpenGift(Call& call) {
     s->DeleteGift(gift.id);
   }
   if (found != wanted.size()) return Refusal("A gift is not in the inbox.");
+  protocol::Packet p;
+  p.result = 1;
+  if (found == 0) {  // nothing waiting: success without a reward, so the client shows nothing
+    p.inbox_packet = InboxRecords(*s, *a);
+    p.friend_packet = FriendRecords(*s, *a);
+    return p;
+  }
   a->powerups[SINGLE_DAUB] += reward.powerup;  // gifts carry plain daubs
   Change(*s, *a, "gift", reward.chip, reward.coin, 0);
   s->UpdateAccount(*a);
-  protocol::Packet p;
-  p.result = 1;
   p.user_packet = UserRecord(*a);
   p.reward_packet = reward;
   p.inbox_packet = InboxRecords(*s, *a);

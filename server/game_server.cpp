@@ -97,6 +97,7 @@ bool GameServer::Start(std::string* error) {
   int threads = _settings.threads;
   _http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   _http->set_keep_alive_max_count(100000);
+  _http->set_tcp_nodelay(true);
   _http->set_read_timeout(30, 0);
   _http->set_payload_max_length(64 * 1024);
   Routes();

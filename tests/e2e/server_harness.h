@@ -1,0 +1,156 @@
+// An in-process game server on an ephemeral loopback port with a manual clock and a fresh database,
+// and a client that sends requests the way the game does (fields joined, encrypted, URL-escaped).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol/records.h"
+#include "protocol/security_network.h"
+#include "server/game_server.h"
+#include "server/sqlite_storage.h"
+#include "server/store_receipts.h"
+
+namespace server_test {
+
+inline std::string RepoDir() {
+  return CORVELLA_REPO_DIR;
+}
+
+inline server::Settings DevSettings() {
+  server::Settings s;
+  std::string error;
+  EXPECT_TRUE(s.LoadFile(RepoDir() + "/server/dev-settings.json", &error)) << error;
+  s.catalogue_path = RepoDir() + "/server/catalogue.json";
+  s.listen_port = 0;
+  s.threads = 4;
+  s.access_log_path = "off";
+  return s;
+}
+
+inline std::string TempDir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("corvella-server-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+// 2027-01-10 12:00:00 UTC: a fixed, mid-day start.
+inline constexpr int64_t START_TIME = 1799582400;
+
+class TestServer {
+ public:
+  explicit TestServer(server::Settings settings = DevSettings()) : clock(START_TIME), _dir(TempDir()) {
+    settings.database_path = _dir + "/game.db";
+    db_path = settings.database_path;
+    key = settings.cipher_key;
+    receipts = std::make_unique<server::StoreReceipts>(settings.store_receipt_key);
+    std::string error;
+    auto catalogue = server::Catalogue::Load(settings.catalogue_path, &error);
+    EXPECT_TRUE(catalogue) << error;
+    this->catalogue = *catalogue;
+    auto storage = server::SqliteStorage::Open(db_path, &error);
+    EXPECT_TRUE(storage) << error;
+    settings.public_base_url = "http://127.0.0.1:0";
+    _server = std::make_unique<server::GameServer>(settings, *catalogue, std::move(storage), clock);
+    EXPECT_TRUE(_server->Start(&error)) << error;
+    _client = std::make_unique<httplib::Client>("127.0.0.1", _server->Port());
+    _client->set_keep_alive(true);
+    _client->set_tcp_nodelay(true);
+  }
+  ~TestServer() {
+    _client.reset();
+    _server.reset();
+    std::filesystem::remove_all(_dir);
+  }
+
+  // Sends the fields as the game does and parses the answer; fails the test on a non-200 answer.
+  protocol::Packet Send(const std::string& path, const std::vector<std::string>& fields,
+                        const std::string& receipt = "") {
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? "::" : "") + fields[i];
+    auto info = protocol::SecurityNetwork::Encrypt(text, key);
+    EXPECT_TRUE(info);
+    std::string query = path + "?info=" + httplib::detail::encode_query_param(*info);
+    if (!receipt.empty()) query += "&receipt=" + httplib::detail::encode_query_param(receipt);
+    return Parse(Get(query));
+  }
+  httplib::Result Get(const std::string& path_and_query) { return _client->Get(path_and_query.c_str()); }
+  protocol::Packet Parse(const httplib::Result& res) {
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    EXPECT_EQ(res->status, 200) << res->body;
+    std::string error;
+    auto packet = protocol::ParsePacket(res->body, &error);
+    EXPECT_TRUE(packet) << error << ": " << res->body;
+    return packet ? *packet : protocol::Packet{};
+  }
+
+  // Storage as the server sees it, for checking that refusals changed nothing.
+  server::Account Account(int32_t user_id) {
+    auto session = _server->storage().OpenSession();
+    auto a = session->FindAccount(user_id);
+    EXPECT_TRUE(a) << "no account " << user_id;
+    return a ? *a : server::Account{};
+  }
+  server::StorageSession& Session() {
+    _session = _server->storage().OpenSession();
+    return *_session;
+  }
+  void CloseSession() { _session.reset(); }
+
+  int64_t Scalar(const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(db_path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    int64_t v = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+  }
+
+  // A guest account for `device`; returns its account record.
+  protocol::UserData Guest(const std::string& device) {
+    auto p = Send("/login/loginUser", {device, "Pixel", "Android OS 14 ", "en", "com.quenvale.corvella",
+                                       "1.1.1", "", "", "GUEST", ""});
+    EXPECT_EQ(p.result, 1) << p.message.value_or("");
+    return p.user_packet.value_or(protocol::UserData{});
+  }
+  std::string SocialToken(const std::string& id) {
+    auto res = Get("/graph/login/token?id=" + id);
+    EXPECT_TRUE(res && res->status == 200);
+    return nlohmann::json::parse(res->body)["access_token"].get<std::string>();
+  }
+  protocol::Packet FacebookLogin(const std::string& device, const std::string& id,
+                                 const std::string& user_id = "") {
+    return Send("/login/loginUser", {device, "Pixel", "Android OS 14 ", "en", "com.quenvale.corvella",
+                                     "1.1.1", id, SocialToken(id), "FB", user_id});
+  }
+
+  server::ManualClock clock;
+  server::Catalogue catalogue;
+  std::string db_path;
+  std::string key;
+  std::unique_ptr<server::StoreReceipts> receipts;
+
+ private:
+  std::string _dir;
+  std::unique_ptr<server::GameServer> _server;
+  std::unique_ptr<httplib::Client> _client;
+  std::unique_ptr<server::StorageSession> _session;
+};
+
+inline std::string S(int64_t v) {
+  return std::to_string(v);
+}
+
+}  // namespace server_test
