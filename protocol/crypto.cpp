@@ -52,8 +52,12 @@ constexpr SBoxes MakeSBoxes() {
   return boxes;
 }
 
-// Built once at start-up (too many steps for a compile-time constant on every compiler).
-const SBoxes S_BOXES = MakeSBoxes();
+// Built on first use (too many steps for a compile-time constant on every compiler); a function-local
+// static so that code running during static initialisation still sees the tables.
+const SBoxes& Boxes() {
+  static const SBoxes boxes = MakeSBoxes();
+  return boxes;
+}
 constexpr size_t NB = 8;  // columns of the 256-bit state
 // Row shifts of Rijndael for an 8-column state.
 constexpr size_t SHIFTS[4] = {0, 1, 3, 4};
@@ -116,13 +120,13 @@ Rijndael256::Rijndael256(std::span<const uint8_t, RIJNDAEL256_KEY_BYTES> key) {
     std::memcpy(temp, &_roundKeys[(i - 1) * 4], 4);
     if (i % NK == 0) {
       const uint8_t first = temp[0];
-      temp[0] = S_BOXES.forward[temp[1]] ^ rcon;
-      temp[1] = S_BOXES.forward[temp[2]];
-      temp[2] = S_BOXES.forward[temp[3]];
-      temp[3] = S_BOXES.forward[first];
+      temp[0] = Boxes().forward[temp[1]] ^ rcon;
+      temp[1] = Boxes().forward[temp[2]];
+      temp[2] = Boxes().forward[temp[3]];
+      temp[3] = Boxes().forward[first];
       rcon = XTime(rcon);
     } else if (i % NK == 4) {
-      for (uint8_t& b : temp) b = S_BOXES.forward[b];
+      for (uint8_t& b : temp) b = Boxes().forward[b];
     }
     for (size_t b = 0; b < 4; ++b) _roundKeys[i * 4 + b] = _roundKeys[(i - NK) * 4 + b] ^ temp[b];
   }
@@ -134,12 +138,12 @@ void Rijndael256::EncryptBlock(std::span<const uint8_t, RIJNDAEL256_BLOCK_BYTES>
   std::memcpy(s.data(), in.data(), s.size());
   AddRoundKey(s, &_roundKeys[0]);
   for (int round = 1; round < ROUNDS; ++round) {
-    SubBytes(s, S_BOXES.forward);
+    SubBytes(s, Boxes().forward);
     ShiftRows(s, false);
     MixColumns(s);
     AddRoundKey(s, &_roundKeys[round * RIJNDAEL256_BLOCK_BYTES]);
   }
-  SubBytes(s, S_BOXES.forward);
+  SubBytes(s, Boxes().forward);
   ShiftRows(s, false);
   AddRoundKey(s, &_roundKeys[ROUNDS * RIJNDAEL256_BLOCK_BYTES]);
   std::memcpy(out.data(), s.data(), s.size());
@@ -152,12 +156,12 @@ void Rijndael256::DecryptBlock(std::span<const uint8_t, RIJNDAEL256_BLOCK_BYTES>
   AddRoundKey(s, &_roundKeys[ROUNDS * RIJNDAEL256_BLOCK_BYTES]);
   for (int round = ROUNDS - 1; round > 0; --round) {
     ShiftRows(s, true);
-    SubBytes(s, S_BOXES.inverse);
+    SubBytes(s, Boxes().inverse);
     AddRoundKey(s, &_roundKeys[round * RIJNDAEL256_BLOCK_BYTES]);
     InvMixColumns(s);
   }
   ShiftRows(s, true);
-  SubBytes(s, S_BOXES.inverse);
+  SubBytes(s, Boxes().inverse);
   AddRoundKey(s, &_roundKeys[0]);
   std::memcpy(out.data(), s.data(), s.size());
 }

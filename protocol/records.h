@@ -1,6 +1,7 @@
 // The server's records: every answer is one `Packet`. Plain data, copied by value; the JSON mapping keeps
 // "not sent" apart from "sent": texts, arrays and nested records that were not sent (or sent as null)
-// are empty optionals, numbers stay at their initial value.
+// are empty optionals, numbers stay at their initial value. Where a reader needs the fields of a nested
+// record that was not sent, it reads a default one: `packet.quest_packet.value_or(QuestData{})`.
 #pragma once
 
 #include <cstdint>
@@ -298,7 +299,9 @@ inline constexpr size_t MAX_JSON_VALUES = 100000;
 // Never throws.
 std::optional<Packet> ParsePacket(std::string_view body, std::string* error = nullptr);
 
-// Writes a packet as the JSON text that ParsePacket reads back; members not sent are left out.
+// Writes a packet as the JSON text that ParsePacket reads back; members not sent are left out. Texts
+// that are not UTF-8 are written with replacement characters rather than failing (prefer this to
+// ToJson(...).dump(), which throws on them).
 std::string WritePacket(const Packet& packet);
 
 // The same mapping on parsed documents, for each record. FromJson leaves `out` unspecified on failure.

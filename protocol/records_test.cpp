@@ -75,6 +75,11 @@ TEST(Records, WritingAndReadingGivesTheSameRecords) {
   EXPECT_EQ(MustParse(WritePacket(empty_records)), empty_records);
   EXPECT_EQ(MustParse(WritePacket(Packet{})), Packet{});
   EXPECT_EQ(WritePacket(Packet{}), R"({"result":0})");
+
+  // A stored text that is not UTF-8 is written with a replacement character instead of failing.
+  Packet bad_text;
+  bad_text.message = "ok\xff";
+  EXPECT_EQ(MustParse(WritePacket(bad_text)).message, "ok\uFFFD");
 }
 
 TEST(Records, MissingOrNullMembersKeepTheirInitialValues) {
