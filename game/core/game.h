@@ -1,0 +1,375 @@
+// Game: the one controller of the whole game. A single Game component lives on the scene's "Game"
+// node for the whole process and owns (through the scene) every view and popup, every record the
+// server sent, the round's state, the value registries, the audio sources and the delayed-action
+// queue. Every screen, popup and flow is an operation of Game; its definitions are spread over one
+// source per topic (core/game.cpp, core/game_request.cpp, core/game_login.cpp, ui/..., round/...).
+// Components reach it through Game::TheGame or a reference handed to them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "game/core/build_settings.h"
+#include "game/core/date_time.h"
+#include "protocol/records.h"
+
+namespace engine {
+struct AudioClip;
+class AudioSource;
+class Image;
+class Resources;
+class Text;
+}  // namespace engine
+
+namespace platform {
+class Device;
+class Transport;
+}  // namespace platform
+
+namespace protocol::requests {
+struct RequestInfo;
+}  // namespace protocol::requests
+
+namespace game {
+
+// Components of the other subsystems that Game keeps handles to.
+class Animating;
+class Card;
+class Cell;
+class FacebookScript;
+class Gage;
+class GoogleMobileAdsScript;
+class IAPManager;
+class LabeledImage;
+class Number;
+class Paging;
+class Player;
+class TopBar;
+
+// What the app hands the controller: the build settings and the services it sends through. The
+// app keeps ownership of the services; they outlive the Game component.
+struct GameServices {
+  BuildSettings settings;
+  platform::Transport* transport = nullptr;  // every request of the game goes through it
+  platform::Device* device = nullptr;        // identity, screen, links, clipboard
+};
+
+// Design-unit screen metrics for a screen of `width` x `height` pixels whose safe area is
+// (x, y, w, h) pixels, x and y from the lower-left corner.
+struct SafeAreaMetrics {
+  float k = 1;  // design units per pixel
+  float W_WIDTH = 1136, W_HEIGHT = 640, S_WIDTH = 1136, S_HEIGHT = 640;
+  engine::Vec2 W_POSITION{0, 0};
+
+  static SafeAreaMetrics Compute(float width, float height, engine::Rect safe_area);
+};
+
+class Game : public engine::Component {
+ public:
+  // --- Constants ---
+  static inline const std::string PROJECT_NAME = "CORVELLA";
+  static inline const std::string PROJECT_ID = "corvella";
+  static inline const std::string PROJECT_VERSION = "1.1.1";
+  static inline const std::string PROJECT_BUILD = "0";
+  static inline const std::string VENDOR_ID = "quenvale";
+  static inline const std::string APP_ID = "com.quenvale.corvella";
+  static inline const std::string PLATFORM = "android";
+  static inline const std::string STORE = "google";
+  static inline const std::string PREFIX = "com.quenvale.corvella.iap.";
+  static inline const std::string COMMON_FONT = "Fonts/SecularOne-Regular";
+  static inline const std::string NUMBER_FONT = "Fonts/Montserrat-Bold";
+  static inline const std::string BUTTON_FONT = "Fonts/Asap-Bold";
+  static inline const std::string BINGO_FONT = "Fonts/PaytoneOne-Regular";
+  static constexpr int32_t BOARD_X = 5;
+  static constexpr int32_t BOARD_Y = 5;
+  static constexpr float CELL_X = 80.0f;
+  static constexpr float CELL_Y = 75.0f;
+  static constexpr int32_t POWERUP_STEPS = 3;
+  static constexpr float POWERUP_COOLTIME = 7.0f;
+  static constexpr int32_t FREECHIP_REWARD = 3;
+  static constexpr float inchToCm = 2.54f;
+  // The safe area always holds the 1136 x 640 design frame; wider areas scale by height.
+  static constexpr float DESIGN_ASPECT = 1.775f;
+
+  // Build settings (SERVER_URL, CROSS_URL, REVIEW_URL and the rest), filled by the app.
+  const BuildSettings& Settings() const { return _services.settings; }
+  const std::string& SERVER_URL() const { return _services.settings.server_url; }
+  const std::string& CROSS_URL() const { return _services.settings.cross_url; }
+  const std::string& REVIEW_URL() const { return _services.settings.review_url; }
+
+  enum class MODE : int32_t { Normal = 0, Special = 1 };
+  enum class POWERUP : int32_t {
+    CHIP_CELL = 0,
+    COIN_CELL = 1,
+    CHEST_CELL = 2,
+    EXP_CELL = 3,
+    SINGLE_DAUB = 4,
+    DOUBLE_DAUB = 5,
+    TRIPLE_DAUB = 6,
+    DOUBLE_EXP = 7,
+    DOUBLE_PAYOUT = 8,
+    INSTANT_BINGO = 9,
+  };
+
+  // A delayed action: runs once when `timer` seconds of frame time have passed (counted only
+  // while the lobby is open).
+  struct Job {
+    float timer;
+    std::function<void()> action;
+    Job(float t, std::function<void()> a) : timer(t), action(std::move(a)) {}
+  };
+
+  // A label registered with the value it shows (a theme index or a power-up index).
+  struct TaggedText {
+    engine::Ref<engine::Text> obj;
+    int32_t tag;
+    TaggedText(engine::Ref<engine::Text> a, int32_t b) : obj(std::move(a)), tag(b) {}
+  };
+
+  // Request layer types: the parameters in the order added; the callback gets (result, message).
+  using RequestData = std::vector<std::pair<std::string, std::string>>;
+  using RequestCallback = std::function<void(int32_t result, const std::string& message)>;
+
+  // --- Static fields ---
+  static inline engine::Ref<Game> TheGame;
+  static inline bool isPlaying = false;
+  static bool IsPlaying() { return isPlaying; }
+  // All sprite lookups by name go through the resources' atlas table (set at creation).
+  static inline engine::Resources* _spriteAtlas = nullptr;
+  // Column colours of B, I, N, G, O, indexed by (number - 1) / 15.
+  static const std::array<engine::Color, 5> COLOR;
+
+  explicit Game(GameServices services);
+  ~Game() override;
+
+  // --- Engine hooks: creation, first run, each frame, pause and resume ---
+  void Awake() override;
+  void Start() override;
+  void Update(float dt) override;
+  void OnApplicationPause(bool paused) override;
+  const char* TypeName() const override { return "Game"; }
+
+  // --- Controller and lobby-level transitions (core/game.cpp, core/game_views.cpp) ---
+  void SetDragThreshold();
+  void OpenIntro();
+  void StartLoading(const std::string& message);
+  void EndLoading();
+  void OpenGame();
+  void GoBackToMain(int32_t theme_index);
+  void Restart(bool reset_local_data);
+  void NetworkError(int32_t error_code, const std::string& message);
+  void ResetLocalData();
+  // Reads isSound, isBGM, isCaller, isNotification, isReview, isTokenSent and _theme from the store.
+  void ReadLocalSettings();
+  // The key of the review flag carries the client version.
+  static std::string ReviewKey() { return "isReview" + PROJECT_VERSION; }
+
+  // --- Request layer (core/game_request.cpp) ---
+  // A routine to start at once on the Game node: sends SERVER_URL + method (+ "?" + escaped data),
+  // distributes a successful answer and then calls `callback`; failures go to NetworkError.
+  engine::Routine HttpRequest(std::string method, RequestData data, RequestCallback callback);
+  // Sends a request of the request table: starts HttpRequest on the Game node with "info" (and
+  // "receipt" where the table has one), then shows the table's waiting text, if any. Returns false,
+  // sending nothing, when the cipher fails (logged; the request's screen stays as it was).
+  bool SendRequest(const protocol::requests::RequestInfo& request, RequestCallback callback);
+  // "info" value of a request: the fields joined with "::" encrypted with the request cipher.
+  std::optional<std::string> MakeInfo(const std::string& joined_fields) const;
+  std::string BuildRequestUrl(const std::string& method, const RequestData& data) const;
+  // Applies every record of a successful answer to Game and Statics, in the fixed order.
+  void DistributePacket(protocol::Packet& packet);
+  static std::string RemoveUnderscores(const std::string& text);
+  // Puzzle board of a theme: board_size^2 flags, flag k-1 set for each listed piece k.
+  static std::vector<int32_t> GetPuzzle(const std::string& collected_piece, int32_t board_size);
+  // The four card-unlock levels of a theme's "unlock_level" text (missing entries 0).
+  static std::vector<int32_t> GetUnlockLevel(const std::string& levels);
+
+  // --- Login and version check (core/game_login.cpp) ---
+  void CheckServerCallback(int32_t result, const std::string& message);
+  static int32_t CompareVersion(const std::string& a, const std::string& b);
+  void ShowLoginButtons();
+  void Login(const std::string& access_token, const std::string& token_user_id);
+  void Login(const std::string& auth_id, const std::string& token, const std::string& auty_type,
+             const std::string& user_id);
+  void LoginCallback(int32_t result, const std::string& message);
+  std::string Language() const;
+  // The device's language name ("Chinese Traditional") to the code the server knows ("tw").
+  static std::string LanguageCode(const std::string& system_language);
+  // The operating system's name: its description up to the first "(".
+  static std::string OperatingSystemName(const std::string& description);
+
+  // --- Sounds (core/game_sound.cpp) ---
+  // Nothing when sound is off; with a delay the clip becomes audioSource's clip (volume not
+  // applied), otherwise a one-shot at `volume` over whatever plays.
+  void PlaySound(const std::shared_ptr<const engine::AudioClip>& clip, float volume, float delay);
+  // The lobby's music on bgmSource, looping at half volume; it sounds only when isBGM.
+  void PlayBackgroundMusic();
+
+  // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
+  //     login run; each is replaced where its subsystem lands. ---
+  void InitGameView();
+  void InitMainView();
+  void MoveThemeList(int32_t theme_index);
+  void ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode);
+  void CheckEvent();
+  void CheckNews();
+  engine::Routine RequestBannerInfo(bool show);
+  void StopRound(bool forced, const std::string& text);
+  void InitAds();
+  void InitializePurchasing(const std::vector<std::string>& product_ids);
+  void SendNotifications();
+  void SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
+                        const std::string& message);
+  void SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
+                        const std::string& message);
+  void RegisterNotificationChannel();
+  engine::Routine RequestNotificationPermission();
+  void FBLogin();
+  // The top bar onto `view` (none: off every view); the lobby's quest badge after a news count.
+  void SetTopBarView(engine::Ref<engine::Node> view, bool profileEnabled);
+  void UpdateQuestBadge();
+
+  // --- UI toolkit (game/ui) ---
+  // ShowAlert and ShowConfirm were declared here by game-core so that start-up and login can show
+  // their dialogs. game/ui defines them; until it does, core/game_ui_pending.cpp holds stand-ins that
+  // build the same named elements -- delete that file and its line in game/CMakeLists.txt then.
+  void ShowAlert(engine::Ref<engine::Node> parent, const std::string& title, const std::string& body,
+                 const std::string& ok, std::function<void()> callback, bool caution, bool close);
+  void ShowConfirm(engine::Ref<engine::Node> view, const std::string& title, const std::string& body,
+                   const std::string& ok, const std::string& cancel, std::function<void(bool)> callback);
+  // --- end UI toolkit ---
+
+  // ===== Fields (public: every subsystem's topic file reads and writes them) =====
+
+  // Screen metrics in design units.
+  float W_WIDTH = 1136, W_HEIGHT = 640, S_WIDTH = 1136, S_HEIGHT = 640;
+  engine::Vec2 W_POSITION{0, 0};
+  float safeAreaScale = 1;  // k: design units per screen pixel
+
+  // Round state.
+  int32_t _bet = 0, _card = 0, _theme = 0, _powerup_gage = 0, _powerup_status = 0;
+  std::vector<int32_t> _balls_pool, _balls_extra, _balls_more;
+  std::vector<engine::Ref<Player>> _players;
+  std::vector<int32_t> _playersQueueCalledBingo;
+  std::vector<engine::Ref<Card>> _cards;
+  bool isRoundOver = false;
+
+  // Timers (seconds) and the pause time.
+  float timer_played = 0, timer = 0, timer_until = 0, timer_paused = 0;
+  UtcTime time_paused{};
+
+  // Flags.
+  bool isLoaded = false, isPurchasing = false, isDailyBonus = false, isBanner = false;
+  // Settings from the local store.
+  bool isSound = true, isBGM = true, isCaller = true, isNotification = true, isTokenSent = false,
+       isReview = false;
+
+  // Account and catalogue from the server. Statics::ThemeData shares _themeData.
+  std::optional<protocol::UserData> _userData;
+  std::shared_ptr<std::vector<protocol::ThemeData>> _themeData;
+  std::vector<protocol::ProductData> _productData;
+  std::map<int32_t, protocol::PuzzleData> _puzzleData;
+  std::vector<protocol::PuzzleRewardData> _puzzleRewardData;
+  std::map<int32_t, std::vector<int32_t>> _userCardUnlockData;
+  std::vector<protocol::InboxData> _inboxData;
+  std::vector<protocol::FriendData> _friendData;
+  std::vector<protocol::UserQuestData> _questData;
+  std::optional<protocol::EventData> _eventData;
+  std::optional<protocol::NewsData> _newsData;
+  std::optional<protocol::VersionData> _versionData;
+  std::vector<protocol::RewardData> _rewardData;
+  int32_t _questNews = 0;
+
+  // Time stamps.
+  UtcTime dailyQuest_time{}, dailyBonus_time{};
+  int64_t ticks = 0;  // UTC 100 ns ticks when the lobby opened
+
+  // Login.
+  std::vector<std::string> _auths;
+  std::string _token;
+
+  // Views and popups kept across calls.
+  engine::Ref<engine::Node> introView, loadingView, mainView, themeView, gameView, currentView;
+  engine::Ref<engine::Node> popupShop, popupGifting, popupDailyBonus, eventButton, bonusButton;
+
+  // Widgets of the round screen and the lobby.
+  engine::Ref<engine::Node> gameBackgroundImage;
+  std::vector<engine::Ref<engine::Node>> balls, cards;
+  std::vector<engine::Ref<LabeledImage>> numbers_board;
+  std::vector<std::vector<engine::Ref<Cell>>> cells;
+  engine::Ref<engine::Text> bingoLeft, totalPlayers, totalCards, inboxCount;
+  engine::Ref<engine::Node> ballStand, playerPanel, powerupGage, boost_board, card_panel;
+  std::vector<engine::Ref<Animating>> boardAnimatings;
+  std::vector<engine::Ref<engine::Image>> pieces;
+  engine::Ref<Paging> themePaging;
+  engine::Ref<LabeledImage> questNews;
+  engine::Ref<TopBar> _topBar;
+  engine::Ref<Number> result_coin, result_chip, result_key, result_exp, result_piece;
+
+  // Registries of live value displays: whoever changes a value updates every live entry and drops
+  // entries whose widget is gone.
+  std::vector<engine::Ref<Number>> texts_chip, texts_coin, texts_powerup_count;
+  std::vector<engine::Ref<engine::Text>> texts_key, texts_exp, texts_level;
+  std::vector<engine::Ref<Gage>> gages_level;
+  std::vector<TaggedText> texts_tier, texts_puzzle_sum, texts_puzzle_cap, texts_puzzle, texts_piece,
+      texts_powerups;
+  std::map<int32_t, engine::Ref<Gage>> gages_puzzle;
+
+  // Audio sources and clips (clips resolved by name at creation).
+  engine::Ref<engine::AudioSource> audioSource, callingSource, bgmSource;
+  using Clip = std::shared_ptr<const engine::AudioClip>;
+  Clip buttonSound, closeSound, daubSound, tickSound, boardChangeSound, bellSound, chipDropSound,
+      coinDropSound, clapSound, creditSound, giftSound, puzzleAddSound, rewardSound, powerupSound;
+  std::array<Clip, 76> callingSound;  // 0: the "bingo" call, n: the call of number n
+
+  // Scene references and sub-managers.
+  engine::Ref<GoogleMobileAdsScript> _adMob;
+  engine::Ref<FacebookScript> _facebookScript;
+  engine::Ref<IAPManager> _iapManager;
+
+  // Store product ids of the event offers.
+  std::array<std::string, 5> EVENT_IAP_ID;
+
+  // Input: the distance a touch must move before it counts as a drag.
+  float dragThresholdCM = 0.3f;
+
+  // The delayed-action queue; append with _jobs.emplace_back(t, action).
+  std::vector<Job> _jobs;
+
+  // Services the app handed over.
+  platform::Transport& Transport() const { return *_services.transport; }
+  platform::Device& Device() const { return *_services.device; }
+
+ private:
+  void ComputeScreenMetrics();
+  void PrepareAudio();
+  void RunJobs(float dt);
+
+  // Until game/ui's widget factory lands (core/game_ui_pending.cpp): a view, a label and an image
+  // built as the factory would; replaced by CreateView, CreateLabel and CreateImage then.
+  engine::Node& PendingView(const std::string& name, int layer);
+  engine::Node& PendingLabel(const std::string& name, const std::string& font, const std::string& text,
+                             int size, engine::Color color, engine::Vec2 box, int anchor, float line_space);
+  engine::Node& PendingImage(const std::string& name, const std::string& file, engine::Vec2 size,
+                             engine::Color color);
+  engine::Node& PendingSpriteImage(const std::string& name, const std::string& sprite, engine::Vec2 size,
+                                   engine::Color color);
+  engine::Node& PendingSpriteButton(const std::string& name, const std::string& sprite, engine::Vec2 size,
+                                    engine::Color color, std::function<void()> action);
+
+  GameServices _services;
+  bool _pauseRecorded = false;  // a resume without a recorded pause has nothing to catch up
+};
+
+}  // namespace game

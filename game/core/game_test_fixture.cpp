@@ -1,0 +1,171 @@
+#include "game/core/game_test_fixture.h"
+
+#include <functional>
+
+#include "engine/scene.h"
+#include "protocol/crypto.h"
+#include "protocol/security_network.h"
+
+namespace game::testing {
+
+namespace fs = std::filesystem;
+
+void GameFixture::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  _dir = fs::temp_directory_path() /
+         (std::string("corvella-game-") + info->test_suite_name() + "-" + info->name());
+  fs::remove_all(_dir);
+  fs::create_directories(_dir);
+  platform::SetDataDirectory(_dir);
+  platform::SetCacheDirectory(_dir / "cache");
+
+  using namespace std::chrono;
+  _clock.Set(sys_days(year(2026) / 12 / 22) + hours(20));
+  _scopedClock = std::make_unique<platform::ScopedClock>(_clock);
+  _scopedRandom = std::make_unique<platform::ScopedRandom>(_random);
+
+  _store = std::make_unique<platform::PreferenceStore>(_dir / "prefs");
+  ASSERT_TRUE(SecurityPlayerPrefs::Install(
+      _store.get(),
+      {"0123456789abcdefghijklmnopqrstuvw", "zyxwvutsrqponmlkjihgfedcba9876543", {1, 2, 3, 4, 5, 6, 7, 8}}));
+  _device = std::make_unique<platform::Device>(platform::DeviceSettings{}, platform::DeviceMode::Headless);
+  _engine = std::make_unique<engine::Engine>();
+}
+
+void GameFixture::TearDown() {
+  _engine.reset();  // the Game and its routines go with the scene
+  _game = nullptr;
+  Game::isPlaying = false;
+  SecurityPlayerPrefs::Uninstall();
+  _store.reset();
+  _device.reset();
+  _scopedRandom.reset();
+  _scopedClock.reset();
+  platform::SetDataDirectory({});
+  platform::SetCacheDirectory({});
+  fs::remove_all(_dir);
+}
+
+Game& GameFixture::Create() {
+  GameServices services;
+  services.settings.server_url = TEST_SERVER;
+  services.settings.cipher_key = TEST_KEY;
+  services.transport = &_transport;
+  services.device = _device.get();
+  engine::Node& node = _engine->GetScene().CreateNode("Game");
+  _game = &node.AddComponent<Game>(std::move(services));
+  return *_game;
+}
+
+Game& GameFixture::Boot() {
+  Create();
+  Step();
+  return *_game;
+}
+
+void GameFixture::Step(float dt) {
+  _transport.Advance(dt);
+  _clock.Advance(std::chrono::duration_cast<platform::UtcTime::duration>(std::chrono::duration<double>(dt)));
+  _engine->Step(dt);
+}
+
+void GameFixture::StepFrames(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void GameFixture::AnswerNext(const std::string& path, const std::string& body, double delay) {
+  _transport.Expect(std::string(TEST_SERVER) + path, platform::HttpResponse::Ok(body), delay);
+}
+
+GameFixture::Outcome GameFixture::Request(const std::string& path, const std::string& body) {
+  return Request(path, platform::HttpResponse::Ok(body));
+}
+
+GameFixture::Outcome GameFixture::Request(const std::string& path, const platform::HttpResponse& response) {
+  auto outcome = std::make_shared<Outcome>();
+  _transport.Expect(std::string(TEST_SERVER) + path, response);
+  _game->GetNode().StartRoutine(_game->HttpRequest(path, {{"info", *_game->MakeInfo("1")}},
+                                                   [outcome](int32_t result, const std::string& message) {
+                                                     outcome->called = true;
+                                                     outcome->result = result;
+                                                     outcome->message = message;
+                                                   }));
+  // One frame delivers the answer, the routine step of the same frame handles it.
+  Step();
+  Step();
+  return *outcome;
+}
+
+std::string GameFixture::QueryValue(const std::string& url, const std::string& key) {
+  size_t q = url.find('?');
+  if (q == std::string::npos) return {};
+  std::string query = url.substr(q + 1);
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string part = query.substr(start, end - start);
+    if (part.rfind(key + "=", 0) == 0) {
+      std::string escaped = part.substr(key.size() + 1), out;
+      for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '%' && i + 2 < escaped.size()) {
+          out += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          out += escaped[i];
+        }
+      }
+      return out;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::vector<std::string> GameFixture::InfoFields(const std::string& url) {
+  auto plain = protocol::SecurityNetwork::Decrypt(QueryValue(url, "info"), TEST_KEY);
+  if (!plain) return {"<undecryptable>"};
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    size_t end = plain->find("::", start);
+    fields.push_back(plain->substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return fields;
+}
+
+std::vector<std::string> GameFixture::Texts(const engine::Node& node) {
+  std::vector<std::string> out;
+  std::function<void(const engine::Node&)> walk = [&](const engine::Node& n) {
+    for (size_t i = 0; i < n.ComponentCount(); ++i)
+      if (auto text = n.GetComponentAt(i).GetText(); text && n.GetComponentAt(i).IsAlive())
+        out.push_back(*text);
+    for (size_t i = 0; i < n.ChildCount(); ++i)
+      if (n.GetChild(i).IsAlive() && !n.GetChild(i).IsDestroying()) walk(n.GetChild(i));
+  };
+  walk(node);
+  return out;
+}
+
+std::vector<engine::Node*> GameFixture::FindAll(const std::string& name) const {
+  std::vector<engine::Node*> out;
+  std::function<void(engine::Node&)> walk = [&](engine::Node& n) {
+    if (!n.IsAlive() || n.IsDestroying()) return;
+    if (n.GetName() == name) out.push_back(&n);
+    for (size_t i = 0; i < n.ChildCount(); ++i) walk(n.GetChild(i));
+  };
+  auto& scene = _engine->GetScene();
+  for (size_t i = 0; i < scene.RootCount(); ++i) walk(scene.GetRoot(i));
+  return out;
+}
+
+bool GameFixture::AlertShown(const std::string& title) const {
+  for (auto* alert : FindAll("Alert"))
+    for (auto& text : Texts(*alert))
+      if (text == title) return true;
+  return false;
+}
+
+}  // namespace game::testing

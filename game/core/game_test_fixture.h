@@ -1,0 +1,74 @@
+// A Game on a display-less engine with the virtual clock: a scripted transport, a manual UTC clock,
+// a seeded random generator, a headless device and a settings store in a fresh temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "game/core/game.h"
+#include "game/core/security_player_prefs.h"
+#include "platform/clock.h"
+#include "platform/device/device.h"
+#include "platform/http/scripted_transport.h"
+#include "platform/paths.h"
+#include "platform/random.h"
+
+namespace game::testing {
+
+inline constexpr const char* TEST_SERVER = "http://game.test";
+inline constexpr const char* TEST_KEY = "q7w8e9r0t1y2u3i4o5p6a7s8d9f0g1h2";
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds the Game node (creation runs at once); the first run happens on the next Step.
+  Game& Create();
+  // Create() and one frame: the first run, which sends the server check.
+  Game& Boot();
+  // One frame of `dt` seconds on both the engine and the transport's virtual clock.
+  void Step(float dt = 1.0f / 60);
+  void StepFrames(int frames, float dt = 1.0f / 60);
+
+  // Scripts `body` (HTTP 200) for the next request to `path`.
+  void AnswerNext(const std::string& path, const std::string& body, double delay = 0);
+  // Sends `path` through HttpRequest with one "info" value; scripts `body`; runs frames until the
+  // answer was handled. Returns whether the callback ran and what it got.
+  struct Outcome {
+    bool called = false;
+    int32_t result = 0;
+    std::string message;
+  };
+  Outcome Request(const std::string& path, const std::string& body);
+  Outcome Request(const std::string& path, const platform::HttpResponse& response);
+
+  // The decrypted "info" fields of a sent address.
+  static std::vector<std::string> InfoFields(const std::string& url);
+  static std::string QueryValue(const std::string& url, const std::string& key);
+
+  // Texts of every label under `node` (the node included), in tree order.
+  static std::vector<std::string> Texts(const engine::Node& node);
+  // Nodes named `name` anywhere in the scene.
+  std::vector<engine::Node*> FindAll(const std::string& name) const;
+  bool AlertShown(const std::string& title) const;
+
+  std::filesystem::path _dir;
+  platform::ManualClock _clock;
+  std::unique_ptr<platform::ScopedClock> _scopedClock;
+  platform::SeededRandom _random{1234};
+  std::unique_ptr<platform::ScopedRandom> _scopedRandom;
+  platform::ScriptedTransport _transport;
+  std::unique_ptr<platform::Device> _device;
+  std::unique_ptr<platform::PreferenceStore> _store;
+  std::unique_ptr<engine::Engine> _engine;
+  Game* _game = nullptr;
+};
+
+}  // namespace game::testing

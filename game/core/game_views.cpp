@@ -1,0 +1,156 @@
+// Game: the intro, the loading overlay, opening the lobby, going back to it, restarting and the
+// network error alert.
+#include <algorithm>
+
+#include "engine/render/image.h"
+#include "engine/render/text.h"
+#include "engine/scene.h"
+#include "game/core/game.h"
+#include "game/core/security_player_prefs.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace game {
+
+void Game::OpenIntro() {
+  if (introView) introView->DestroyImmediate();
+  engine::Node& view = PendingView("IntroView", 20);
+  introView = engine::Ref<engine::Node>(view);
+
+  engine::Node& background = PendingImage("Intro BG", "Images/intro", {0, 0}, engine::Color::White());
+  background.SetParent(&view, engine::Placement::KeepLocal);
+  engine::Vec2 size = background.GetSize();
+  if (size.x > 0 && size.y > 0) background.SetScale(std::max(S_WIDTH / size.x, S_HEIGHT / size.y));
+
+  // The login buttons are built in this container (the view's second child).
+  engine::Node& container = GetScene().CreateNode("Login", &view);
+  container.SetSizeDelta({0, 0});
+  container.SetLocalPosition(W_POSITION);
+  currentView = introView;
+}
+
+void Game::StartLoading(const std::string& message) {
+  if (!loadingView) {
+    engine::Node& view = PendingView("LoadingView", 100);
+    loadingView = engine::Ref<engine::Node>(view);
+    // Fully transparent, and it takes every tap while the overlay shows.
+    engine::Node& blocker = PendingImage("", "", {W_WIDTH, W_HEIGHT}, engine::Color::Clear());
+    blocker.SetParent(&view, engine::Placement::KeepLocal);
+    blocker.SetLocalPosition(W_POSITION);
+    engine::Node& label =
+        PendingLabel("Loading", BUTTON_FONT, message, 50, engine::Color::White(), {500, 100}, 4, 1.0f);
+    label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
+    label.SetParent(&view, engine::Placement::KeepLocal);
+    label.SetLocalPosition(W_POSITION);
+  }
+  loadingView->SetActive(true);
+  if (auto* label = loadingView->Find("Loading")) label->GetComponent<engine::Text>()->SetText(message);
+}
+
+void Game::EndLoading() {
+  if (loadingView) loadingView->SetActive(false);
+}
+
+void Game::NetworkError(int32_t error_code, const std::string& message) {
+  (void)message;  // the client's error text is for the log, never for the player
+  EndLoading();
+  if (error_code > 100)
+    ShowAlert(currentView, "Connection Error", "You need to be connected to the internet.", "CONTINUE",
+              nullptr, false, false);
+}
+
+void Game::OpenGame() {
+  SendNotifications();
+  texts_chip.clear(), texts_coin.clear(), texts_key.clear(), texts_tier.clear();
+  texts_puzzle_sum.clear(), texts_puzzle_cap.clear(), texts_puzzle.clear(), texts_piece.clear();
+  texts_exp.clear(), texts_level.clear(), gages_level.clear(), texts_powerup_count.clear();
+  texts_powerups.clear(), gages_puzzle.clear();
+  isLoaded = true;
+
+  std::vector<std::string> ids;
+  for (const auto& product : _productData)
+    if (product.type == 1 || product.type == 2) ids.push_back(PREFIX + product.product_id.value_or(""));
+  for (const auto& id : EVENT_IAP_ID) ids.push_back(id);
+  if (_iapManager) InitializePurchasing(ids);
+
+  auto now = platform::TheClock().NowUtc();
+  ticks = ToTicks(now);
+  InitGameView();
+  InitMainView();
+  if (introView) introView->Destroy();
+  introView.Reset();
+
+  SetTopBarView(mainView, true);
+  if (gameView) gameView->SetActive(false);
+  if (mainView) mainView->SetActive(true);
+  currentView = mainView;
+
+  int32_t count = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+  if (count > 5) GetNode().StartRoutine(RequestBannerInfo(platform::TheRandom().Range(0, 99) < 33));
+  SecurityPlayerPrefs::SetInt("OpenCount", count + 1);
+
+  PlayBackgroundMusic();
+  CheckEvent();
+  if (isDailyBonus) {
+    PlaySound(buttonSound, 1, 0);
+    ShowDailyBonus(mainView, 1);
+  } else {
+    int64_t s = std::chrono::duration_cast<std::chrono::seconds>(dailyBonus_time - FromTicks(ticks)).count();
+    if (s > 0) SendNotification(1, s, "⭐Daily Bonus is ready!!", "▶️Come back to Corvella⭐!");
+  }
+  CheckNews();
+}
+
+void Game::GoBackToMain(int32_t theme_index) {
+  SetTopBarView(mainView, true);
+  // The first two children (the background and its base) stay; the rest is the last screen's.
+  for (engine::Ref<engine::Node> view : {gameView, themeView}) {
+    if (!view) continue;
+    for (size_t i = view->ChildCount(); i > 2; --i) view->GetChild(i - 1).Destroy();
+    view->SetActive(false);
+  }
+  if (mainView) mainView->SetActive(true);
+  if (theme_index >= 0) MoveThemeList(theme_index);
+  currentView = mainView;
+  if (isDailyBonus) {
+    PlaySound(buttonSound, 1, 0);
+    ShowDailyBonus(mainView, 1);
+  }
+
+  int32_t play_count = _userData ? _userData->play_count : 0;
+  if (SecurityPlayerPrefs::GetInt("PlayCount", 0) < play_count) {
+    CheckEvent();
+    CheckNews();
+    SecurityPlayerPrefs::SetInt("PlayCount", play_count);
+  } else {
+    auto& random = platform::TheRandom();
+    if (random.Range(0, 1) == 0) CheckEvent();
+    if (random.Range(0, 1) == 0) CheckNews();
+    if (random.Range(0, 99) <= 9) GetNode().StartRoutine(RequestBannerInfo(true));
+  }
+}
+
+void Game::Restart(bool reset_local_data) {
+  if (reset_local_data) ResetLocalData();
+  _userData = protocol::UserData{};
+  OpenIntro();
+  ShowLoginButtons();
+  if (gameView) gameView->DestroyImmediate();
+  gameView.Reset();
+  if (mainView) mainView->DestroyImmediate();
+  mainView.Reset();
+}
+
+void Game::ResetLocalData() {
+  for (const char* key : {"isSound", "isBGM", "isCaller", "isNotification"})
+    SecurityPlayerPrefs::SetBool(key, true);
+  SecurityPlayerPrefs::SetBool(ReviewKey(), false);
+  SecurityPlayerPrefs::SetBool("isTokenSent", false);
+  SecurityPlayerPrefs::SetInt("Theme", 0);
+  SecurityPlayerPrefs::SetString("FBToken", "");
+  SecurityPlayerPrefs::SetInt("OpenCount", 0);
+  SecurityPlayerPrefs::SetInt("PlayCount", 0);
+  ReadLocalSettings();
+}
+
+}  // namespace game
