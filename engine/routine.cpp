@@ -89,11 +89,11 @@ void RoutineRunner::Compact() {
   }
 }
 
-void detail::ChildAwaiter::await_suspend(std::coroutine_handle<>) {
-  auto& p = promise;
-  RoutineHandle child_handle = p.runner->Start(std::move(child), p.has_host ? p.host.Get() : nullptr);
+void Routine::await_suspend(Handle parent) {
+  auto& p = parent.promise();
+  RoutineHandle child = p.runner->Start(std::move(*this), p.has_host ? p.host.Get() : nullptr);
   // The child's state outlives its frame; the parent resumes once it has finished or was stopped.
-  p.ready = [child_handle] { return !child_handle.IsRunning(); };
+  p.ready = [child] { return !child.IsRunning(); };
 }
 
 }  // namespace engine

@@ -20,6 +20,12 @@
 //       later, or never; calling it after the routine died is harmless).
 // A routine starts at once and runs to its first co_await. Coroutine lambdas must not rely on their
 // captures (they die with the lambda object); pass what the routine needs as parameters.
+//
+// GCC 12 (our compiler) destroys a lambda or functor TEMPORARY written inside a co_await expression
+// twice when it has a non-trivial destructor, i.e. when it captures by value a Ref, shared_ptr,
+// string or std::function. Inside co_await, capture by reference ([&]) or plain values (ints,
+// pointers); or build the awaitable in a function that returns it (as platform::HttpGet does) or in
+// a local variable first:  WaitUntil gone([label] { return !label; });  co_await gone;
 #pragma once
 
 #include <coroutine>
@@ -39,26 +45,6 @@ class Node;
 class Scene;
 class RoutineRunner;
 
-struct WaitSeconds {
-  float seconds;
-};
-struct WaitSecondsRealtime {
-  float seconds;
-};
-struct NextFrame {};
-struct WaitUntil {
-  std::function<bool()> condition;
-};
-
-template <class T>
-struct Completion {
-  std::function<void(std::function<void(T)>)> start;
-};
-template <>
-struct Completion<void> {
-  std::function<void(std::function<void()>)> start;
-};
-
 // Shared between a running routine and its handles.
 struct RoutineState {
   bool finished = false;
@@ -67,9 +53,6 @@ struct RoutineState {
 
 class Routine {
  public:
-  struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
-
   struct promise_type {
     RoutineRunner* runner = nullptr;
     Ref<Node> host;
@@ -78,7 +61,7 @@ class Routine {
     std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
     std::exception_ptr error;
 
-    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept {
       state->finished = true;
@@ -87,19 +70,16 @@ class Routine {
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    auto await_transform(WaitSeconds w);
-    auto await_transform(WaitSecondsRealtime w);
-    auto await_transform(NextFrame w);
-    auto await_transform(WaitUntil w);
-    auto await_transform(Routine child);
-    template <class T>
-    auto await_transform(Completion<T> c);
+    // Any callable returning bool is a condition polled once per frame.
     template <class F>
     requires std::is_invocable_r_v<bool, F>
-    auto await_transform(F condition) {
-      return await_transform(WaitUntil{std::function<bool()>(std::move(condition))});
-    }
+    auto await_transform(F condition);
+    // Everything else is awaited as it is (the awaitables below).
+    template <class A>
+    requires(!std::is_invocable_r_v<bool, A>) A && await_transform(A&& awaitable)
+    noexcept { return std::forward<A>(awaitable); }
   };
+  using Handle = std::coroutine_handle<promise_type>;
 
   Routine(Routine&& o) noexcept : _handle(std::exchange(o._handle, {})) {}
   Routine& operator=(Routine&&) = delete;
@@ -108,6 +88,11 @@ class Routine {
     if (_handle) _handle.destroy();
   }
   Handle Release() { return std::exchange(_handle, {}); }
+
+  // Awaiting a routine runs it as a child on the same host; the parent resumes once it has ended.
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Handle parent);
+  void await_resume() const noexcept {}
 
  private:
   explicit Routine(Handle h) : _handle(h) {}
@@ -159,30 +144,70 @@ class RoutineRunner {
   int _stepDepth = 0;
 };
 
-namespace detail {
-// Suspends the routine and installs the condition its runner polls each frame.
-struct PollAwaiter {
-  Routine::promise_type& promise;
-  std::function<bool()> ready;
+// The awaitables. Each installs, when the routine suspends, the condition its runner polls.
+struct WaitSeconds {
+  float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) { promise.ready = std::move(ready); }
+  void await_suspend(Routine::Handle h) const {
+    RoutineRunner* r = h.promise().runner;
+    double until = r->Time() + seconds;
+    h.promise().ready = [r, until] { return r->Time() >= until - 1e-6; };
+  }
   void await_resume() const noexcept {}
 };
-template <class T>
-struct CompletionShared {
-  bool done = false;
-  std::optional<T> value;
-};
-template <class T>
-struct CompletionAwaiter {
-  Routine::promise_type& promise;
-  Completion<T> completion;
-  std::shared_ptr<CompletionShared<T>> shared = std::make_shared<CompletionShared<T>>();
+
+struct WaitSecondsRealtime {
+  float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) {
+  void await_suspend(Routine::Handle h) const {
+    RoutineRunner* r = h.promise().runner;
+    double until = r->RealTime() + seconds;
+    h.promise().ready = [r, until] { return r->RealTime() >= until - 1e-6; };
+  }
+  void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const {
+    RoutineRunner* r = h.promise().runner;
+    uint64_t next = r->Frame() + 1;
+    h.promise().ready = [r, next] { return r->Frame() >= next; };
+  }
+  void await_resume() const noexcept {}
+};
+
+struct WaitUntil {
+  explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+  std::function<bool()> condition;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) { h.promise().ready = std::move(condition); }
+  void await_resume() const noexcept {}
+};
+
+template <class F>
+requires std::is_invocable_r_v<bool, F>
+auto Routine::promise_type::await_transform(F condition) {
+  return WaitUntil(std::function<bool()>(std::move(condition)));
+}
+
+template <class T>
+struct Completion {
+  Completion(std::function<void(std::function<void(T)>)> s) : start(std::move(s)) {}
+  std::function<void(std::function<void(T)>)> start;
+
+  struct Shared {
+    bool done = false;
+    std::optional<T> value;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) {
     auto s = shared;
-    promise.ready = [s] { return s->done; };
-    completion.start([s](T v) {
+    h.promise().ready = [s] { return s->done; };
+    auto begin = std::move(start);
+    begin([s](T v) {
       if (s->done) return;
       s->value.emplace(std::move(v));
       s->done = true;
@@ -190,52 +215,21 @@ struct CompletionAwaiter {
   }
   T await_resume() { return std::move(*shared->value); }
 };
+
 template <>
-struct CompletionAwaiter<void> {
-  Routine::promise_type& promise;
-  Completion<void> completion;
+struct Completion<void> {
+  Completion(std::function<void(std::function<void()>)> s) : start(std::move(s)) {}
+  std::function<void(std::function<void()>)> start;
   std::shared_ptr<bool> done = std::make_shared<bool>(false);
+
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) {
+  void await_suspend(Routine::Handle h) {
     auto d = done;
-    promise.ready = [d] { return *d; };
-    completion.start([d] { *d = true; });
+    h.promise().ready = [d] { return *d; };
+    auto begin = std::move(start);
+    begin([d] { *d = true; });
   }
   void await_resume() const noexcept {}
 };
-struct ChildAwaiter {
-  Routine::promise_type& promise;
-  Routine child;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>);
-  void await_resume() const noexcept {}
-};
-}  // namespace detail
-
-inline auto Routine::promise_type::await_transform(WaitSeconds w) {
-  double until = runner->Time() + w.seconds;
-  RoutineRunner* r = runner;
-  return detail::PollAwaiter{*this, [r, until] { return r->Time() >= until - 1e-6; }};
-}
-inline auto Routine::promise_type::await_transform(WaitSecondsRealtime w) {
-  double until = runner->RealTime() + w.seconds;
-  RoutineRunner* r = runner;
-  return detail::PollAwaiter{*this, [r, until] { return r->RealTime() >= until - 1e-6; }};
-}
-inline auto Routine::promise_type::await_transform(NextFrame) {
-  uint64_t next = runner->Frame() + 1;
-  RoutineRunner* r = runner;
-  return detail::PollAwaiter{*this, [r, next] { return r->Frame() >= next; }};
-}
-inline auto Routine::promise_type::await_transform(WaitUntil w) {
-  return detail::PollAwaiter{*this, std::move(w.condition)};
-}
-inline auto Routine::promise_type::await_transform(Routine child) {
-  return detail::ChildAwaiter{*this, std::move(child)};
-}
-template <class T>
-auto Routine::promise_type::await_transform(Completion<T> c) {
-  return detail::CompletionAwaiter<T>{*this, std::move(c)};
-}
 
 }  // namespace engine
