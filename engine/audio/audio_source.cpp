@@ -39,11 +39,12 @@ void AudioSource::StartMain() {
 
 void AudioSource::Play() {
   _play_at.reset();
+  if (!IsActiveAndEnabled()) return;  // as with any engine: a disabled source stays silent
   StartMain();
 }
 
 void AudioSource::PlayDelayed(float seconds) {
-  if (seconds <= 0) {
+  if (seconds <= 0 || !IsActiveAndEnabled()) {
     Play();
     return;
   }
@@ -53,7 +54,7 @@ void AudioSource::PlayDelayed(float seconds) {
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume_scale) {
-  if (!clip) return;
+  if (!clip || !IsActiveAndEnabled()) return;
   AudioDevice& device = Device();
   if (_device_serial != device.Serial()) {
     _main = 0;

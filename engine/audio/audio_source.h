@@ -27,6 +27,7 @@ class AudioSource : public Component {
   bool GetLoop() const { return _loop; }
   void SetLoop(bool loop) { _loop = loop; }
 
+  // The play operations do nothing while the source is disabled or its node inactive.
   // (Re)starts the clip as the main voice, cutting off the previous main voice (not one-shots).
   void Play();
   // Plays the main voice after `seconds`; a later Play, PlayDelayed or Stop replaces it.

@@ -131,6 +131,21 @@ TEST_F(EngineAudioSource, VoicesEndWithTheNodeOrWhenDisabled) {
   EXPECT_TRUE(Device().PlayingClips().empty());
 }
 
+TEST_F(EngineAudioSource, DisabledOrInactiveSourceStaysSilent) {
+  _source->SetClip("Sounds/bingo");
+  _source->SetEnabled(false);
+  _source->Play();
+  _source->PlayOneShot("Sounds/m_12");
+  _source->SetEnabled(true);
+  _node->SetActive(false);
+  _source->PlayDelayed(0.5f);
+  Frames(10);
+  EXPECT_TRUE(Device().Records().empty());
+  _node->SetActive(true);
+  _source->Play();
+  EXPECT_EQ(Device().Records().size(), 1u);
+}
+
 TEST_F(EngineAudioSource, ClipsByFilePathAndUnknownNames) {
   auto clip = Device().LoadClip((_dir / "plain.wav").string());
   ASSERT_TRUE(clip);

@@ -45,5 +45,14 @@ TEST(EngineMixerAudioDevice, PlaysStopsAndRecordsRealClips) {
   EXPECT_TRUE(device->Records()[1].loop);
 }
 
+TEST(EngineMixerAudioDevice, NoUsableOutputFallsBackToSilent) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto device = AudioDevice::Open(AudioOutput::Auto);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(device);
+  EXPECT_STREQ(device->Name(), "silent");
+  EXPECT_STREQ(AudioDevice::Open(AudioOutput::Silent)->Name(), "silent");
+}
+
 }  // namespace
 }  // namespace engine
