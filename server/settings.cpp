@@ -41,7 +41,7 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       TEXT_OPTION(listen_host, "address to listen on (default 127.0.0.1)"),
       INT_OPTION(listen_port, "port to listen on; 0 picks a free one (default 8600)"),
-      INT_OPTION(threads, "worker threads answering requests (default 8)"),
+      INT_OPTION(threads, "worker threads; each open client connection holds one (default 64)"),
       TEXT_OPTION(database_path, "SQLite database file (created and migrated when missing)"),
       TEXT_OPTION(catalogue_path, "catalogue JSON: themes, products, levels, quests, offers"),
       TEXT_OPTION(public_base_url, "base address clients reach this server at (for picture links)"),

@@ -18,7 +18,7 @@ struct SandboxSocialAccount {
 struct Settings {
   std::string listen_host = "127.0.0.1";
   int listen_port = 8600;
-  int threads = 8;
+  int threads = 64;  // one per open connection (keep-alive connections hold theirs)
   std::string database_path = "corvella.db";
   std::string catalogue_path = "server/catalogue.json";
   // Base address the client reaches this server at; picture addresses in answers start with it.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace server {
@@ -249,64 +250,56 @@ Account ReadAccount(const Query& q) {
 
 class SqliteSession : public StorageSession {
  public:
-  SqliteSession(SqliteStorage& owner, std::unique_ptr<SqliteConnection> c)
-      : _owner(owner), _c(std::move(c)) {}
+  explicit SqliteSession(SqliteStorage& owner) : _owner(owner) {}
   ~SqliteSession() override {
-    if (_open) {
+    if (_writing.owns_lock()) {
       try {
-        Rollback();
+        _owner.RollbackWrite(_writing);
       } catch (...) {
       }
     }
-    _owner.GiveBack(std::move(_c));
+    if (_reader) _owner.GiveBack(std::move(_reader));
   }
 
-  void Begin() override {
-    Query(*_c, "BEGIN IMMEDIATE").Run();
-    _open = true;
-  }
-  void Commit() override {
-    Query(*_c, "COMMIT").Run();
-    _open = false;
-  }
+  void Begin() override { _writing = _owner.BeginWrite(); }
+  void Commit() override { _owner.CommitWrite(_writing); }
   void Rollback() override {
-    _open = false;
-    if (!sqlite3_get_autocommit(_c->db())) Query(*_c, "ROLLBACK").Run();
+    if (_writing.owns_lock()) _owner.RollbackWrite(_writing);
   }
 
   std::optional<Account> FindAccount(int32_t user_id) override {
-    Query q(*_c, "SELECT " ACCOUNT_COLUMNS " FROM users WHERE user_id = ?");
+    Query q(C(), "SELECT " ACCOUNT_COLUMNS " FROM users WHERE user_id = ?");
     q.Bind(user_id);
     if (!q.Step()) return std::nullopt;
     return ReadAccount(q);
   }
   std::optional<Account> FindGuest(const std::string& device_id) override {
-    Query q(*_c, "SELECT " ACCOUNT_COLUMNS " FROM users WHERE guest_device = ?");
+    Query q(C(), "SELECT " ACCOUNT_COLUMNS " FROM users WHERE guest_device = ?");
     q.Bind(device_id);
     if (!q.Step()) return std::nullopt;
     return ReadAccount(q);
   }
   std::optional<Account> FindBySocial(const std::string& facebook_id) override {
-    Query q(*_c, "SELECT " ACCOUNT_COLUMNS " FROM users WHERE facebook_id = ?");
+    Query q(C(), "SELECT " ACCOUNT_COLUMNS " FROM users WHERE facebook_id = ?");
     q.Bind(facebook_id);
     if (!q.Step()) return std::nullopt;
     return ReadAccount(q);
   }
   std::optional<Account> FindByCode(const std::string& user_code) override {
-    Query q(*_c, "SELECT " ACCOUNT_COLUMNS " FROM users WHERE user_code = ?");
+    Query q(C(), "SELECT " ACCOUNT_COLUMNS " FROM users WHERE user_code = ?");
     q.Bind(user_code);
     if (!q.Step()) return std::nullopt;
     return ReadAccount(q);
   }
   std::optional<Account> FindByDevice(const std::string& device_id) override {
-    Query q(*_c, "SELECT " ACCOUNT_COLUMNS " FROM users WHERE device_id = ? ORDER BY user_id DESC LIMIT 1");
+    Query q(C(), "SELECT " ACCOUNT_COLUMNS " FROM users WHERE device_id = ? ORDER BY user_id DESC LIMIT 1");
     q.Bind(device_id);
     if (!q.Step()) return std::nullopt;
     return ReadAccount(q);
   }
   int32_t InsertAccount(const Account& a) override {
     Query q(
-        *_c,
+        C(),
         "INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, coin, "
         "chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, freechip_day, "
         "freechip_count, push_token, notify) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -316,11 +309,11 @@ class SqliteSession : public StorageSession {
     q.Bind(a.bonus_due).Bind(a.created).Bind(a.freechip_day).Bind(a.freechip_count).Bind(a.push_token);
     q.Bind(a.notify);
     q.Run();
-    return static_cast<int32_t>(sqlite3_last_insert_rowid(_c->db()));
+    return static_cast<int32_t>(sqlite3_last_insert_rowid(C().db()));
   }
   void UpdateAccount(const Account& a) override {
     Query q(
-        *_c,
+        C(),
         "UPDATE users SET device_id = ?, guest_device = ?, facebook_id = ?, facebook_name = ?, level = ?, "
         "coin = ?, chip = ?, exp = ?, key = ?, powerups = ?, play_count = ?, total_bingo = ?, "
         "total_card = ?, bonus_due = ?, freechip_day = ?, freechip_count = ?, push_token = ?, notify = ? "
@@ -333,17 +326,17 @@ class SqliteSession : public StorageSession {
   }
   void DeleteAccount(int32_t user_id) override {
     // Foreign keys cascade; gifts the account sent stay with their recipients.
-    Query(*_c, "DELETE FROM users WHERE user_id = ?").Bind(user_id).Run();
+    Query(C(), "DELETE FROM users WHERE user_id = ?").Bind(user_id).Run();
   }
 
   std::optional<OpenRound> GetRound(int32_t user_id) override {
-    Query q(*_c, "SELECT theme_id, cards, paid, started FROM rounds WHERE user_id = ?");
+    Query q(C(), "SELECT theme_id, cards, paid, started FROM rounds WHERE user_id = ?");
     q.Bind(user_id);
     if (!q.Step()) return std::nullopt;
     return OpenRound{q.Int32(0), q.Int32(1), q.Int(2), q.Int(3)};
   }
   void PutRound(int32_t user_id, const OpenRound& r) override {
-    Query(*_c, "INSERT OR REPLACE INTO rounds (user_id, theme_id, cards, paid, started) VALUES (?,?,?,?,?)")
+    Query(C(), "INSERT OR REPLACE INTO rounds (user_id, theme_id, cards, paid, started) VALUES (?,?,?,?,?)")
         .Bind(user_id)
         .Bind(r.theme_id)
         .Bind(r.cards)
@@ -352,18 +345,18 @@ class SqliteSession : public StorageSession {
         .Run();
   }
   void DeleteRound(int32_t user_id) override {
-    Query(*_c, "DELETE FROM rounds WHERE user_id = ?").Bind(user_id).Run();
+    Query(C(), "DELETE FROM rounds WHERE user_id = ?").Bind(user_id).Run();
   }
 
   std::vector<PuzzleState> Puzzles(int32_t user_id) override {
-    Query q(*_c, "SELECT theme_id, tier, piece, collected FROM puzzles WHERE user_id = ? ORDER BY theme_id");
+    Query q(C(), "SELECT theme_id, tier, piece, collected FROM puzzles WHERE user_id = ? ORDER BY theme_id");
     q.Bind(user_id);
     std::vector<PuzzleState> out;
     while (q.Step()) out.push_back({q.Int32(0), q.Int32(1), q.Int32(2), q.Text(3)});
     return out;
   }
   void PutPuzzle(int32_t user_id, const PuzzleState& p) override {
-    Query(*_c,
+    Query(C(),
           "INSERT OR REPLACE INTO puzzles (user_id, theme_id, tier, piece, collected) VALUES (?,?,?,?,?)")
         .Bind(user_id)
         .Bind(p.theme_id)
@@ -373,7 +366,7 @@ class SqliteSession : public StorageSession {
         .Run();
   }
   std::vector<PuzzleReward> PuzzleRewards(int32_t user_id) override {
-    Query q(*_c,
+    Query q(C(),
             "SELECT theme_id, tier, reward_type, reward_quantity FROM puzzle_rewards WHERE user_id = ? "
             "ORDER BY theme_id, tier");
     q.Bind(user_id);
@@ -382,7 +375,7 @@ class SqliteSession : public StorageSession {
     return out;
   }
   void AddPuzzleReward(int32_t user_id, const PuzzleReward& r) override {
-    Query(*_c,
+    Query(C(),
           "INSERT INTO puzzle_rewards (user_id, theme_id, tier, reward_type, reward_quantity) VALUES "
           "(?,?,?,?,?)")
         .Bind(user_id)
@@ -394,7 +387,7 @@ class SqliteSession : public StorageSession {
   }
 
   std::vector<CardUnlock> CardUnlocks(int32_t user_id) override {
-    Query q(*_c,
+    Query q(C(),
             "SELECT theme_id, card, claimed FROM card_unlocks WHERE user_id = ? ORDER BY theme_id, card");
     q.Bind(user_id);
     std::vector<CardUnlock> out;
@@ -402,7 +395,7 @@ class SqliteSession : public StorageSession {
     return out;
   }
   void PutCardUnlock(int32_t user_id, const CardUnlock& u) override {
-    Query(*_c, "INSERT OR REPLACE INTO card_unlocks (user_id, theme_id, card, claimed) VALUES (?,?,?,?)")
+    Query(C(), "INSERT OR REPLACE INTO card_unlocks (user_id, theme_id, card, claimed) VALUES (?,?,?,?)")
         .Bind(user_id)
         .Bind(u.theme_id)
         .Bind(u.card)
@@ -411,14 +404,14 @@ class SqliteSession : public StorageSession {
   }
 
   std::vector<QuestProgress> Quests(int32_t user_id, int64_t day) override {
-    Query q(*_c, "SELECT quest_id, day, progress, received FROM quests WHERE user_id = ? AND day = ?");
+    Query q(C(), "SELECT quest_id, day, progress, received FROM quests WHERE user_id = ? AND day = ?");
     q.Bind(user_id).Bind(day);
     std::vector<QuestProgress> out;
     while (q.Step()) out.push_back({q.Int32(0), q.Int(1), q.Int32(2), q.Int(3) != 0});
     return out;
   }
   void PutQuest(int32_t user_id, const QuestProgress& p) override {
-    Query(*_c,
+    Query(C(),
           "INSERT OR REPLACE INTO quests (user_id, quest_id, day, progress, received) VALUES (?,?,?,?,?)")
         .Bind(user_id)
         .Bind(p.quest_id)
@@ -428,11 +421,11 @@ class SqliteSession : public StorageSession {
         .Run();
   }
   void PruneQuests(int32_t user_id, int64_t before_day) override {
-    Query(*_c, "DELETE FROM quests WHERE user_id = ? AND day < ?").Bind(user_id).Bind(before_day).Run();
+    Query(C(), "DELETE FROM quests WHERE user_id = ? AND day < ?").Bind(user_id).Bind(before_day).Run();
   }
 
   std::vector<Gift> Inbox(int32_t user_id, int64_t now) override {
-    Query q(*_c,
+    Query q(C(),
             "SELECT id, to_user, from_social, to_social, coin, chip, powerup, expire, message FROM inbox "
             "WHERE to_user = ? AND expire > ? ORDER BY id");
     q.Bind(user_id).Bind(now);
@@ -444,7 +437,7 @@ class SqliteSession : public StorageSession {
     return out;
   }
   void AddGift(const Gift& g) override {
-    Query(*_c,
+    Query(C(),
           "INSERT INTO inbox (to_user, from_social, to_social, coin, chip, powerup, expire, message) "
           "VALUES (?,?,?,?,?,?,?,?)")
         .Bind(g.to_user)
@@ -458,30 +451,30 @@ class SqliteSession : public StorageSession {
         .Run();
   }
   void DeleteGift(int32_t gift_id) override {
-    Query(*_c, "DELETE FROM inbox WHERE id = ?").Bind(gift_id).Run();
+    Query(C(), "DELETE FROM inbox WHERE id = ?").Bind(gift_id).Run();
   }
   bool GiftSent(int32_t from_user, const std::string& to_social, int64_t day) override {
-    Query q(*_c, "SELECT 1 FROM gifts_sent WHERE from_user = ? AND to_social = ? AND day = ?");
+    Query q(C(), "SELECT 1 FROM gifts_sent WHERE from_user = ? AND to_social = ? AND day = ?");
     q.Bind(from_user).Bind(to_social).Bind(day);
     return q.Step();
   }
   void MarkGiftSent(int32_t from_user, const std::string& to_social, int64_t day) override {
-    Query(*_c, "INSERT OR IGNORE INTO gifts_sent (from_user, to_social, day) VALUES (?,?,?)")
+    Query(C(), "INSERT OR IGNORE INTO gifts_sent (from_user, to_social, day) VALUES (?,?,?)")
         .Bind(from_user)
         .Bind(to_social)
         .Bind(day)
         .Run();
-    Query(*_c, "DELETE FROM gifts_sent WHERE from_user = ? AND day < ?").Bind(from_user).Bind(day).Run();
+    Query(C(), "DELETE FROM gifts_sent WHERE from_user = ? AND day < ?").Bind(from_user).Bind(day).Run();
   }
 
   bool PurchaseSeen(const std::string& transaction_id) override {
-    Query q(*_c, "SELECT 1 FROM purchases WHERE transaction_id = ?");
+    Query q(C(), "SELECT 1 FROM purchases WHERE transaction_id = ?");
     q.Bind(transaction_id);
     return q.Step();
   }
   void RecordPurchase(const std::string& transaction_id, int32_t user_id, const std::string& store_id,
                       int64_t at) override {
-    Query(*_c, "INSERT INTO purchases (transaction_id, user_id, store_id, at) VALUES (?,?,?,?)")
+    Query(C(), "INSERT INTO purchases (transaction_id, user_id, store_id, at) VALUES (?,?,?,?)")
         .Bind(transaction_id)
         .Bind(user_id)
         .Bind(store_id)
@@ -490,7 +483,7 @@ class SqliteSession : public StorageSession {
   }
 
   void AddLedger(const LedgerEntry& e) override {
-    Query(*_c, "INSERT INTO ledger (user_id, at, reason, chip, coin, key) VALUES (?,?,?,?,?,?)")
+    Query(C(), "INSERT INTO ledger (user_id, at, reason, chip, coin, key) VALUES (?,?,?,?,?,?)")
         .Bind(e.user_id)
         .Bind(e.at)
         .Bind(e.reason)
@@ -501,9 +494,16 @@ class SqliteSession : public StorageSession {
   }
 
  private:
+  // Inside a write, everything goes through the writer (and sees this batch); otherwise a reader.
+  SqliteConnection& C() {
+    if (_writing.owns_lock()) return _owner.Writer();
+    if (!_reader) _reader = _owner.TakeReader();
+    return *_reader;
+  }
+
   SqliteStorage& _owner;
-  std::unique_ptr<SqliteConnection> _c;
-  bool _open = false;
+  std::unique_ptr<SqliteConnection> _reader;
+  std::unique_lock<std::mutex> _writing;
 };
 
 std::unique_ptr<SqliteConnection> Connect(const std::string& path, std::string* error) {
@@ -560,33 +560,111 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     return nullptr;
   }
   std::unique_ptr<SqliteStorage> storage(new SqliteStorage(path));
-  storage->_idle.push_back(std::move(c));
+  storage->_writer = std::move(c);
+  storage->_committer = std::thread([s = storage.get()] { s->CommitLoop(); });
   return storage;
 }
 
 SqliteStorage::SqliteStorage(std::string path) : _path(std::move(path)) {}
-SqliteStorage::~SqliteStorage() = default;
+
+SqliteStorage::~SqliteStorage() {
+  {
+    std::lock_guard lock(_write);
+    _stop = true;
+  }
+  _wake.notify_all();
+  if (_committer.joinable()) _committer.join();
+}
 
 std::unique_ptr<StorageSession> SqliteStorage::OpenSession() {
-  std::unique_ptr<SqliteConnection> c;
+  return std::make_unique<SqliteSession>(*this);
+}
+
+std::unique_ptr<SqliteConnection> SqliteStorage::TakeReader() {
   {
     std::lock_guard lock(_mutex);
     if (!_idle.empty()) {
-      c = std::move(_idle.back());
+      auto c = std::move(_idle.back());
       _idle.pop_back();
+      return c;
     }
   }
-  if (!c) {
-    std::string error;
-    c = Connect(_path, &error);
-    if (!c) throw StorageError(error);
-  }
-  return std::make_unique<SqliteSession>(*this, std::move(c));
+  std::string error;
+  auto c = Connect(_path, &error);
+  if (!c) throw StorageError(error);
+  return c;
 }
 
 void SqliteStorage::GiveBack(std::unique_ptr<SqliteConnection> connection) {
   std::lock_guard lock(_mutex);
   _idle.push_back(std::move(connection));
+}
+
+std::unique_lock<std::mutex> SqliteStorage::BeginWrite() {
+  std::unique_lock lock(_write);
+  if (!_in_batch) {
+    _writer->Exec("BEGIN IMMEDIATE");
+    _in_batch = true;
+  }
+  _writer->Exec("SAVEPOINT request");
+  return lock;
+}
+
+void SqliteStorage::CommitWrite(std::unique_lock<std::mutex>& lock) {
+  try {
+    _writer->Exec("RELEASE request");
+  } catch (...) {
+    RollbackWrite(lock);
+    throw;
+  }
+  int64_t mine = _batch;
+  ++_pending;
+  _wake.notify_one();
+  _durable.wait(lock, [&] { return _committed >= mine; });
+  bool failed = std::find(_failed.begin(), _failed.end(), mine) != _failed.end();
+  lock.unlock();
+  if (failed) throw StorageError("commit failed");
+}
+
+void SqliteStorage::RollbackWrite(std::unique_lock<std::mutex>& lock) {
+  try {
+    _writer->Exec("ROLLBACK TO request");
+    _writer->Exec("RELEASE request");
+    if (_pending == 0 && _in_batch) {  // nothing else in the batch: end the empty transaction
+      _writer->Exec("COMMIT");
+      _in_batch = false;
+    }
+  } catch (...) {
+    lock.unlock();
+    throw;
+  }
+  lock.unlock();
+}
+
+void SqliteStorage::CommitLoop() {
+  std::unique_lock lock(_write);
+  for (;;) {
+    _wake.wait(lock, [&] { return _pending > 0 || _stop; });
+    if (_pending == 0) break;  // stopping with nothing left
+    bool ok = true;
+    try {
+      _writer->Exec("COMMIT");
+    } catch (const StorageError&) {
+      ok = false;
+      try {
+        _writer->Exec("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    if (!ok) {
+      _failed.push_back(_batch);
+      if (_failed.size() > 64) _failed.erase(_failed.begin());
+    }
+    _committed = _batch++;
+    _pending = 0;
+    _in_batch = false;
+    _durable.notify_all();
+  }
 }
 
 }  // namespace server
