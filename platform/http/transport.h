@@ -40,6 +40,7 @@ struct HttpResponse {
 using HttpRequestId = uint64_t;
 using HttpCompletion = std::function<void(HttpResponse)>;
 
+// A completion may send or cancel requests, but must not destroy the transport it came from.
 class Transport {
  public:
   virtual ~Transport() = default;
