@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 class EngineAudioSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::path(::testing::TempDir()) / "audio-source";
+    _dir = fs::path(::testing::TempDir()) /
+           ("audio-source-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(_dir);
     testing_audio::WriteWav(_dir / "plain.wav", 0.25f);
     std::ofstream(_dir / "manifest.json") << R"({"version":1,"sounds":{
