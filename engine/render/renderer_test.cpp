@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/node.h"
 #include "engine/render/draw_context.h"
@@ -11,6 +13,7 @@
 #include "engine/render/resources.h"
 #include "engine/render/software_renderer.h"
 #include "engine/render/text.h"
+#include "engine/render/window_renderer.h"
 #include "engine/scene.h"
 #include "engine/view.h"
 
@@ -185,6 +188,59 @@ TEST(RendererMapping, DesignFrameIsScaledToFitAndCentred) {
   Vec2 back = r->PixelToDesign(r->DesignToPixel({100, -50}));
   EXPECT_NEAR(back.x, 100, 1e-3);
   EXPECT_NEAR(back.y, -50, 1e-3);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The window backend on SDL's dummy video driver (a framebuffer, software rendering): frames go
+// through its offscreen target, so a screenshot after EndFrame still shows the frame.
+TEST(WindowRenderer, ScreenshotAfterPresentShowsTheFrame) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 568, 320, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(window) << SDL_GetError();
+  {
+    auto r = WindowRenderer::Create(window, VSync::Off);
+    ASSERT_TRUE(r);
+    r->SetDesignSize({1136, 640});
+    EXPECT_FLOAT_EQ(r->PixelsPerUnit(), 0.5f);
+    DrawContext ctx;
+    ctx.AddQuad(nullptr, Affine::Identity(), {0, 0, 200, 200}, {}, {1, 0, 0, 1});  // upper right of centre
+    r->BeginFrame({0, 0, 1, 1});
+    r->Draw(ctx);
+    r->EndFrame();
+    std::string path = (std::filesystem::temp_directory_path() / "corvella_window_shot.png").string();
+    ASSERT_TRUE(r->Screenshot(path));
+    auto shot = Texture::Load(path);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 568);
+    EXPECT_TRUE(testing::Near(shot->PixelAt(284 + 20, 160 - 20), 255, 0, 0));
+    EXPECT_TRUE(testing::Near(shot->PixelAt(284 - 20, 160 + 20), 0, 0, 255));
+    std::filesystem::remove(path);
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(Texture, DecodesAndSavesPictures) {
+  testing::TempAssets assets;
+  auto red = Resources::Instance().GetSprite("red")->texture;
+  std::string png = (assets.Dir() / "copy.png").string(), jpg = (assets.Dir() / "copy.jpg").string();
+  ASSERT_TRUE(red->SavePng(png));
+  ASSERT_TRUE(red->SaveJpg(jpg));
+  for (const auto& file : {png, jpg}) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto t = Texture::Decode(bytes.data(), bytes.size());
+    ASSERT_TRUE(t) << file;
+    EXPECT_EQ(t->Width(), 8);
+    EXPECT_TRUE(testing::Near(t->PixelAt(4, 4), 255, 0, 0, 12)) << file;
+  }
+  const char junk[] = "not a picture";
+  EXPECT_FALSE(Texture::Decode(junk, sizeof junk));
 }
 
 }  // namespace

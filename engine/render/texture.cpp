@@ -43,6 +43,24 @@ std::shared_ptr<Texture> Texture::Load(const std::string& file) {
   return FromSurface(s);
 }
 
+std::shared_ptr<Texture> Texture::Decode(const void* data, size_t size) {
+  if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  return FromSurface(IMG_Load_RW(rw, 1));
+}
+
+bool Texture::SavePng(const std::string& file) const {
+  if (IMG_SavePNG(_surface, file.c_str()) == 0) return true;
+  SDL_Log("texture: cannot write '%s': %s", file.c_str(), IMG_GetError());
+  return false;
+}
+
+bool Texture::SaveJpg(const std::string& file, int quality) const {
+  if (IMG_SaveJPG(_surface, file.c_str(), quality) == 0) return true;
+  SDL_Log("texture: cannot write '%s': %s", file.c_str(), IMG_GetError());
+  return false;
+}
+
 std::shared_ptr<Texture> Texture::Create(int w, int h) {
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);

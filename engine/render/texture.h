@@ -19,6 +19,8 @@ class Texture {
   static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
   // Loads a PNG (or any format SDL_image reads); nullptr when it cannot be read.
   static std::shared_ptr<Texture> Load(const std::string& file);
+  // Decodes PNG or JPEG bytes (a downloaded picture); nullptr when they are not a picture.
+  static std::shared_ptr<Texture> Decode(const void* data, size_t size);
   // A blank (transparent) texture of w x h pixels.
   static std::shared_ptr<Texture> Create(int w, int h);
 
@@ -31,6 +33,9 @@ class Texture {
   SDL_Surface* Surface() const { return _surface; }
   // Unique for the process; renderers key their uploaded copies by it.
   uint64_t Id() const { return _id; }
+  // Writes the picture to a file; false (and logged) on failure. JPEG drops the alpha channel.
+  bool SavePng(const std::string& file) const;
+  bool SaveJpg(const std::string& file, int quality = 90) const;
   // Straight-alpha ARGB of one pixel (for tests and hit checks).
   uint32_t PixelAt(int x, int y) const;
 
