@@ -1,0 +1,217 @@
+// The server check, version comparison, login buttons and the login request and answer.
+#include <gtest/gtest.h>
+
+#include "engine/button.h"
+#include "engine/scene.h"
+#include "game/core/game_test_fixture.h"
+#include "platform/device/url_opener.h"
+#include "protocol/requests.h"
+
+namespace game {
+namespace {
+
+using testing::GameFixture;
+
+TEST(CompareVersionTest, ComparesPartsAsNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"1.1.2", "1.1.1", 1},  {"1.1.1", "1.1.1", 0},  {"1.2", "1.1.1", 1},  {"1.1.1.0", "1.1.1", 1},
+      {"1.10", "1.9", 1},     {"1.1.0", "1.1.1", -1}, {"1.1", "1.1.1", -1}, {"2", "10", -1},
+      {"01.1.1", "1.1.1", 0},  // equal numbers, different text
+      {"1.x", "1.1.1", 0},     // not dotted numbers: never offered as newer
+      {"", "1.1.1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Game::CompareVersion(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST(LanguageTest, SystemLanguagesToCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ChineseTraditional", "tw"},
+      {"ChineseSimplified", "zh"},
+      {"Chinese", "zh"},
+      {"Catalan", "en"},
+      {"Portuguese", "pt"},
+      {"Vietnamese", "vi"},
+      {"English", "en"},
+      {"Unknown", "en"},
+      {"Arabic", "ar"},
+      {"Korean", "ko"},
+  };
+  for (auto [language, code] : cases) EXPECT_EQ(Game::LanguageCode(language), code) << language;
+}
+
+class LoginTest : public GameFixture {
+ protected:
+  // Boots and answers the server check with `body`.
+  Game& BootWithServerCheck(const std::string& body) {
+    AnswerNext("/login/checkServer", body);
+    Boot();
+    Step();
+    Step();
+    return *_game;
+  }
+  engine::Node* Only(const std::string& name) {
+    auto found = FindAll(name);
+    return found.size() == 1 ? found[0] : nullptr;
+  }
+  platform::RecordingUrlOpener& Opener() {
+    auto opener = std::make_unique<platform::RecordingUrlOpener>();
+    auto* raw = opener.get();
+    _device->SetUrlOpener(std::move(opener));
+    return *raw;
+  }
+};
+
+TEST_F(LoginTest, OfferedMethodsChooseTheButtons) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> auths;
+    bool fb;
+    bool guest;
+    engine::Vec2 guest_size;
+  };
+  const Case cases[] = {
+      {R"({"result":1,"message":"FB:APPLE"})", {"FB", "APPLE"}, true, true, {300, 80}},
+      {R"({"result":1,"message":"FB::"})", {"FB"}, true, true, {300, 80}},
+      {R"({"result":1,"message":"APPLE"})", {"APPLE"}, false, true, {260, 70}},
+      {R"({"result":1,"message":""})", {}, false, false, {}},
+      {R"({"result":1})", {}, false, false, {}},
+      {R"({"result":0,"message":"FB"})", {}, false, false, {}},  // a failed check offers nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    TearDown();
+    SetUp();
+    Game& game = BootWithServerCheck(c.body);
+    EXPECT_EQ(game._auths, c.auths);
+    EXPECT_FALSE(game.loadingView->IsActiveSelf());
+    EXPECT_EQ(FindAll("FB Connect Button").size(), c.fb ? 1u : 0u);
+    auto* guest = Only("Guest Button");
+    EXPECT_EQ(guest != nullptr, c.guest);
+    if (guest) {
+      EXPECT_EQ(guest->GetSize(), c.guest_size);
+      EXPECT_EQ(guest->GetLocalPosition(), engine::Vec2(0, -250));
+      EXPECT_EQ(Texts(*guest), (std::vector<std::string>{"Play as Guest"}));
+    }
+    auto* start = Only("Start Button");
+    EXPECT_EQ(start != nullptr, !c.guest);
+    if (start) {
+      EXPECT_EQ(start->GetSize(), engine::Vec2(game.W_WIDTH, game.W_HEIGHT));
+      EXPECT_EQ(Texts(*start), (std::vector<std::string>{"TAP TO START"}));
+    }
+    // The buttons live in the intro view's container, which a rebuild empties first.
+    game.ShowLoginButtons();
+    Step();
+    EXPECT_EQ(FindAll("Guest Button").size() + FindAll("Start Button").size(), 1u);
+  }
+}
+
+TEST_F(LoginTest, ServerCheckThatFailsInTransportBuildsNoButtons) {
+  _transport.Expect(std::string(testing::TEST_SERVER) + "/login/checkServer",
+                    platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
+  Boot();
+  Step();
+  Step();
+  EXPECT_TRUE(AlertShown("Connection Error"));
+  EXPECT_EQ(_game->introView->GetChild(1).ChildCount(), 0u);
+  EXPECT_FALSE(_game->loadingView->IsActiveSelf());
+}
+
+TEST_F(LoginTest, NewerVersionAsksOrInsistsAndOpensTheStore) {
+  auto& opener = Opener();
+  BootWithServerCheck(R"({"result":1,"message":"FB","update_packet":
+      {"version_latest":"1.2.0","force_update":0,"notice":"New rooms!","store_url":"https://store.test/c"}})");
+  auto* confirm = Only("Confirm");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(Texts(*confirm)[0], "UPDATE NOW!");
+  EXPECT_EQ(Texts(*confirm)[1], "New rooms!");
+  EXPECT_TRUE(Only("Guest Button"));  // the buttons are built below the popup
+  confirm->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(opener.Opened(), (std::vector<std::string>{"https://store.test/c"}));
+
+  TearDown();
+  SetUp();
+  auto& opener2 = Opener();
+  BootWithServerCheck(R"({"result":1,"update_packet":
+      {"version_latest":"1.1.2","force_update":1,"notice":"Required","store_url":"https://store.test/c"}})");
+  EXPECT_TRUE(AlertShown("UPDATE NOW!"));
+  EXPECT_TRUE(FindAll("Confirm").empty());
+  Only("Alert")->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(opener2.Opened().size(), 1u);
+
+  // The same or an older version asks nothing.
+  TearDown();
+  SetUp();
+  BootWithServerCheck(
+      R"({"result":1,"update_packet":{"version_latest":"1.1.1","force_update":1,"store_url":""}})");
+  EXPECT_TRUE(FindAll("Alert").empty());
+  EXPECT_TRUE(FindAll("Confirm").empty());
+}
+
+TEST_F(LoginTest, GuestLoginSendsTheDeviceAndOpensTheGame) {
+  Game& game = BootWithServerCheck(R"({"result":1,"message":"FB"})");
+  Only("Guest Button")->GetComponent<engine::Button>()->Click();
+  auto& sent = _transport.SentRequests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].url.find("/login/loginUser?info="), std::string::npos);
+  auto fields = InfoFields(sent[1].url);
+  ASSERT_EQ(fields.size(), 10u);
+  EXPECT_EQ(fields[protocol::requests::login_user::DEVICE_ID], _device->UniqueIdentifier());
+  EXPECT_EQ(fields[protocol::requests::login_user::DEVICE_MODEL], _device->Model());
+  EXPECT_EQ(fields[protocol::requests::login_user::OS_NAME],
+            protocol::requests::OperatingSystemName(_device->OperatingSystem()));
+  EXPECT_EQ(fields[protocol::requests::login_user::LANGUAGE], game.Language());
+  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_TYPE], "GUEST");
+  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_ID], "");
+  EXPECT_EQ(fields[protocol::requests::login_user::USER_ID], "");
+  EXPECT_TRUE(game.loadingView->IsActiveSelf());
+  EXPECT_EQ(Texts(*game.loadingView).back(), "Loading...");
+
+  ASSERT_TRUE(_transport.Complete(
+      sent[1].id, platform::HttpResponse::Ok(R"({"result":1,"user_packet":{"user_id":21,"user_code":"abcdefg",
+          "dailybonus_date":"2026-12-23 20:00:00"},"theme_packet":[{"theme_id":1}]})")));
+  Step();
+  Step();
+  EXPECT_TRUE(game.isLoaded);
+  EXPECT_EQ(game.currentView, game.mainView);
+  EXPECT_EQ(game._userData->user_id, 21);
+  EXPECT_FALSE(game.loadingView->IsActiveSelf());
+}
+
+TEST_F(LoginTest, RefusedLoginAlertsAndRebuildsTheButtons) {
+  Game& game = BootWithServerCheck(R"({"result":1})");
+  auto* start = Only("Start Button");
+  ASSERT_TRUE(start);
+  engine::Ref<engine::Node> before(start);
+  AnswerNext("/login/loginUser", R"({"result":-1,"message":"Account locked. "})");
+  start->GetComponent<engine::Button>()->Click();
+  Step();
+  Step();
+  EXPECT_FALSE(game.isLoaded);
+  auto* alert = Only("Alert");
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(Texts(*alert)[0], "Failded to Login");
+  EXPECT_EQ(Texts(*alert)[1], "Account locked. Please try later.");
+  EXPECT_EQ(Texts(*alert)[2], "Try Later");
+  EXPECT_FALSE(before);  // rebuilt, not the old button
+  EXPECT_TRUE(Only("Start Button"));
+  EXPECT_FALSE(game.loadingView->IsActiveSelf());
+}
+
+TEST_F(LoginTest, SocialLoginSendsTheTokenAndTheHeldAccount) {
+  Game& game = BootWithServerCheck(R"({"result":1,"message":"FB"})");
+  game._userData = protocol::UserData{.user_id = 33};
+  game.Login("token-text", "fb-user-9");
+  auto fields = InfoFields(_transport.SentRequests().back().url);
+  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_ID], "fb-user-9");
+  EXPECT_EQ(fields[protocol::requests::login_user::TOKEN], "token-text");
+  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_TYPE], "FB");
+  EXPECT_EQ(fields[protocol::requests::login_user::USER_ID], "33");
+}
+
+}  // namespace
+}  // namespace game
