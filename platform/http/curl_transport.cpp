@@ -174,6 +174,8 @@ void CurlTransport::Finish(Transfer& transfer, int curl_code) {
       response.error = "Answer body exceeds " + std::to_string(transfer.max_body_bytes) + " bytes";
     } else {
       response.error = transfer.error_buffer[0] ? transfer.error_buffer : curl_easy_strerror(code);
+      // One recognisable text for both limits, whichever phase ran out.
+      if (code == CURLE_OPERATION_TIMEDOUT) response.error = "Request timeout: " + response.error;
     }
   }
   response.body = std::move(transfer.body);

@@ -12,8 +12,9 @@
 namespace platform {
 
 struct CurlSettings {
-  // Both limits end a request as a connection error. The game's own request layer waits without
-  // a limit, so a stalled server would otherwise hang the loading overlay for ever.
+  // Both limits end a request as a connection error whose text starts "Request timeout". The game's own
+  // request layer waits without a limit, so a stalled server would otherwise hang the loading overlay for
+  // ever.
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds transfer_timeout{30'000};
   size_t max_body_bytes = 64u << 20;  // larger bodies end as a data processing error

@@ -88,6 +88,36 @@ int UnusedPort() {
   return ntohs(address.sin_port);
 }
 
+// A listening socket whose accept queue is full, so that further connection attempts get no answer.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(_listener, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+    for (int& filler : _fillers) {
+      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~UnansweredPort() {
+    for (int filler : _fillers) ::close(filler);
+    ::close(_listener);
+  }
+  int Port() const { return _port; }
+
+ private:
+  int _listener = -1;
+  int _fillers[3] = {-1, -1, -1};
+  int _port = 0;
+};
+
 class PlatformCurlTransport : public ::testing::Test {
  protected:
   // Pumps like the frame loop until `n` completions arrived (or a generous safety limit passes).
@@ -166,7 +196,15 @@ TEST_F(PlatformCurlTransport, ConnectionFailuresAndLimits) {
   short_limit.transfer_timeout = std::chrono::milliseconds(300);
   const HttpResponse timed_out = Fetch(server.Url("/slow"), short_limit);
   EXPECT_EQ(timed_out.outcome, HttpOutcome::ConnectionError);
-  EXPECT_NE(timed_out.error.find("timed out"), std::string::npos) << timed_out.error;
+  EXPECT_TRUE(timed_out.error.starts_with("Request timeout")) << timed_out.error;
+
+  CurlSettings short_connect;
+  short_connect.connect_timeout = std::chrono::milliseconds(300);
+  UnansweredPort unanswered;
+  const HttpResponse no_connection =
+      Fetch("http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/ok", short_connect);
+  EXPECT_EQ(no_connection.outcome, HttpOutcome::ConnectionError);
+  EXPECT_TRUE(no_connection.error.starts_with("Request timeout")) << no_connection.error;
 
   CurlSettings small_body;
   small_body.max_body_bytes = 100;
