@@ -51,6 +51,7 @@ TTF_Font* FontCache::Get(const FontKey& key) {
   }
   const auto* data = FileData(key.file);
   if (!data || key.pixel_size <= 0) return nullptr;
+  if (_fonts.size() >= MAX_OPEN_FONTS) Clear();
   SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
   TTF_Font* font = TTF_OpenFontRW(rw, 1, key.pixel_size);
   if (!font) {

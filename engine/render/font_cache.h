@@ -23,10 +23,15 @@ struct FontKey {
 
 class FontCache {
  public:
+  // Best fit tries many sizes; past this many open faces the cache starts over (the font files
+  // stay in memory, so reopening is cheap). Callers use a font before asking for the next.
+  static constexpr size_t MAX_OPEN_FONTS = 160;
+
   static FontCache& Instance();
   ~FontCache();
 
-  // The font for `key`, or nullptr when the file cannot be read (logged once per file).
+  // The font for `key`, valid until the next Get; nullptr when the file cannot be read (logged once per
+  // file).
   TTF_Font* Get(const FontKey& key);
   // Drops every opened font (e.g. before TTF_Quit in a test).
   void Clear();

@@ -10,10 +10,12 @@ namespace engine {
 
 void Image::SetSpriteByName(const std::string& atlasName) {
   _sprite = atlasName.empty() ? nullptr : Resources::Instance().GetSprite(atlasName);
+  _spriteMissing = !atlasName.empty() && !_sprite;
 }
 
 void Image::SetSpriteFromPath(const std::string& resourcePath) {
   _sprite = resourcePath.empty() ? nullptr : Resources::Instance().LoadSprite(resourcePath);
+  _spriteMissing = !resourcePath.empty() && !_sprite;
 }
 
 void Image::SetType(int type) {
@@ -57,8 +59,8 @@ void Image::Emit(DrawContext& context, const Affine& world, const Color& color) 
 void Image::Draw(DrawContext& context) {
   Color color = _color * GetTint();
   if (color.a <= 0) return;
-  // A sprite that failed to load draws nothing rather than a placeholder.
-  if (_sprite && !_sprite->texture) return;
+  // A sprite that is missing or failed to load draws nothing rather than a placeholder.
+  if (_spriteMissing || (_sprite && !_sprite->texture)) return;
   BuildMesh(_mesh);
   Affine world = GetNode().WorldMatrix();
   auto effect = [&](const GraphicEffect& e, Vec2 d) {

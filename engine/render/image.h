@@ -20,9 +20,12 @@ class Image : public Component {
   explicit Image(std::shared_ptr<const Sprite> sprite) : _sprite(std::move(sprite)) {}
 
   const std::shared_ptr<const Sprite>& GetSprite() const { return _sprite; }
-  void SetSprite(std::shared_ptr<const Sprite> sprite) { _sprite = std::move(sprite); }
-  // Through Resources: an atlas sprite by name, or a picture by resource path. An empty or
-  // unknown name leaves the image without a sprite.
+  void SetSprite(std::shared_ptr<const Sprite> sprite) {
+    _sprite = std::move(sprite);
+    _spriteMissing = false;
+  }
+  // Through Resources: an atlas sprite by name, or a picture by resource path. An empty name
+  // means no sprite (a plain rectangle of the colour); an unknown name draws nothing at all.
   void SetSpriteByName(const std::string& atlasName);
   void SetSpriteFromPath(const std::string& resourcePath);
 
@@ -66,6 +69,7 @@ class Image : public Component {
   void Emit(DrawContext& context, const Affine& world, const Color& color) const;
 
   std::shared_ptr<const Sprite> _sprite;
+  bool _spriteMissing = false;  // a named sprite was asked for and not found
   Color _color = Color::White();
   ImageType _type = ImageType::Simple;
   FillParams _fill;

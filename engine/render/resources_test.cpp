@@ -70,7 +70,11 @@ TEST(Resources, MissingNamesAreLoggedOnceOrFailInStrictMode) {
   img.SetColor({1, 1, 1, 1});
   DrawContext ctx;
   scene.Draw(ctx);
-  EXPECT_EQ(ctx.Commands().size(), 1u);  // it is a plain (sprite-less) rect now, as "no sprite" asks
+  EXPECT_TRUE(ctx.Commands().empty());
+  EXPECT_TRUE(img.IsRaycastTarget());  // it still blocks taps where it stands
+  img.SetSpriteByName("");             // no sprite: a plain rectangle of its colour
+  scene.Draw(ctx);
+  ASSERT_EQ(ctx.Commands().size(), 1u);
   EXPECT_EQ(ctx.Commands()[0].texture, nullptr);
 
   res.SetMissingPolicy(MissingPolicy::Throw);
