@@ -81,9 +81,10 @@ void EventSystem::PointerDown(Vec2 position) {
   _dragHandler = Ref<Component>(FindHandler<DragHandler>(hit));
   _eligibleForClick = static_cast<bool>(_pressHandler);
   // A press elsewhere takes the keyboard focus away, as on the phone.
-  if (_focus && (!hit || !hit->GetComponentInParent<Component>() ||
-                 (&_focus->GetNode() != hit && !hit->IsDescendantOf(_focus->GetNode()))))
-    SetFocus(nullptr);
+  if (Component* focus = _focus.Get()) {
+    Node& field = focus->GetNode();
+    if (!hit || (hit != &field && !hit->IsDescendantOf(field))) SetFocus(nullptr);
+  }
   PointerEvent e{position, position, {}, _pressedNode};
   Deliver<PointerHandler>(_pressHandler, [&](PointerHandler& h) { h.OnPointerDown(e); });
 }

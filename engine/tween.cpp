@@ -194,7 +194,9 @@ bool Tween::Goto(float time) {
     _started = true;
     OnStart();
   }
+  // Frame times summed in float fall a hair short of the duration; that hair must not cost a frame.
   float t = _duration > 0 ? std::clamp((_elapsed - _delay) / _duration, 0.0f, 1.0f) : 1.0f;
+  if (t > 1.0f - 1e-5f) t = 1.0f;
   Apply(t);
   if (!self || _killed) return true;
   if (t >= 1) {
