@@ -747,19 +747,23 @@ void MotifPath(cairo_t* cr, const std::string& motif, double cx, double cy, doub
 
 void Motif(cairo_t* cr, const std::string& motif, double cx, double cy, double s, const Rgba& color,
            double rotation) {
+  // Translucent motifs are drawn opaque into a group first, so overlapping petals and rims do not
+  // show through one another.
+  const bool group = color.a < 1.0;
+  if (group) cairo_push_group(cr);
+  const Rgba solid = WithAlpha(color, 1.0);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   MotifPath(cr, motif, cx, cy, s, rotation);
   cairo_set_line_width(cr, s * 0.06);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  SetColor(cr, Darker(color, 0.5));
+  SetColor(cr, Darker(solid, 0.5));
   cairo_stroke_preserve(cr);
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, cy - s / 2, 0, cy + s / 2);
-  const Rgba top = Lighter(color, 0.45);
-  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, color.a);
-  cairo_pattern_add_color_stop_rgba(p, 1, color.r, color.g, color.b, color.a);
-  cairo_set_source(cr, p);
+  LinearFill(cr, cy - s / 2, cy + s / 2, Lighter(solid, 0.45), solid);
   cairo_fill(cr);
-  cairo_pattern_destroy(p);
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, color.a);
+  }
 }
 
 }  // namespace assets

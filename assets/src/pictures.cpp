@@ -116,18 +116,24 @@ struct Pictures {
   }
 };
 
-void BallPattern(cairo_t* cr, double w, double h, const ArtContext& c, uint64_t seed, double alpha) {
+// Scattered bingo balls, each in its number's column colour, keeping clear of `keep_clear`.
+void BallPattern(cairo_t* cr, double w, double h, const ArtContext& c, uint64_t seed, double alpha,
+                 const double keep_clear[4] = nullptr) {
   Rng rng(seed);
-  for (int i = 0; i < 18; ++i) {
+  for (int placed = 0, tries = 0; placed < 18 && tries < 400; ++tries) {
     const double r = 14 + rng.Next() * 26;
     const double x = rng.Next() * w, y = rng.Next() * h;
+    if (keep_clear && x + r > keep_clear[0] && x - r < keep_clear[2] && y + r > keep_clear[1] &&
+        y - r < keep_clear[3])
+      continue;
+    const int number = 1 + int(rng.Next() * 75) % 75;
+    ++placed;
     cairo_push_group(cr);
-    GlossyCircle(cr, x, y, r, c.style->Column(i % 5), 0);
+    GlossyCircle(cr, x, y, r, c.style->Column((number - 1) / 15), 0);
     cairo_arc(cr, x, y, r * 0.55, 0, 2 * PI);
     SetColor(cr, WHITE);
     cairo_fill(cr);
-    Text(cr, c.number_font, std::to_string(1 + (i * 7 + 3) % 75), x, y, r * 0.6, {0.2, 0.2, 0.25, 1},
-         {0, 0, 0, 0}, 0);
+    Text(cr, c.number_font, std::to_string(number), x, y, r * 0.6, {0.2, 0.2, 0.25, 1}, {0, 0, 0, 0}, 0);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
   }
@@ -140,7 +146,8 @@ std::vector<ArtSpec> PictureCatalog(const std::vector<Theme>& themes) {
   b.Add("Images/intro", "images/intro.png", 1136, 640, 1, [](cairo_t* cr, const ArtContext& c) {
     VerticalGradient(cr, 1136, 640, c.style->Palette("dusk"), c.style->Palette("night"));
     Rays(cr, 568, 300, 900, 24, 0.12, {1, 0.85, 0.5, 0.22}, 0.05);
-    BallPattern(cr, 1136, 640, c, 11, 0.55);
+    const double logo[4] = {150, 170, 990, 440};
+    BallPattern(cr, 1136, 640, c, 11, 0.7, logo);
     Glow(cr, 568, 290, 330, {1, 0.8, 0.5, 0.35});
     TextGradient(cr, c.display_font, "CORVELLA", 568, 270, 150, 900, {1, 0.97, 0.7, 1},
                  c.style->Palette("gold"), c.style->Palette("ink"), 9);

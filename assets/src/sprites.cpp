@@ -236,13 +236,13 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
     body.gloss = 0.3;
     Plate(cr, 6, 6, 188, 182, 29, c.style->Palette("panel"), body);
   });
-  b.Add("popup_title", 200, 60, {40, 28, 40, 28}, [](cairo_t* cr, const ArtContext&) {
+  b.Add("popup_title", 200, 60, {40, 28, 40, 28}, [](cairo_t* cr, const ArtContext& c) {
     PlateLook look;
     look.shadow = 3;
     look.lip = 4;
     look.outline = 2;
     look.gloss = 0.5;
-    Plate(cr, 0, 0, 200, 60, 24, {0.85, 0.2, 0.45, 1}, look);
+    Plate(cr, 0, 0, 200, 60, 24, c.style->Palette("title"), look);
   });
   b.Add("popup_box", 120, 120, {24, 24, 24, 24}, DarkPlate(120, 120, 18, 0.7));
   b.Add("round_8", 40, 40, {10, 10, 10, 10}, NeutralPlate(40, 40, 8));
@@ -477,7 +477,7 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
       cairo_fill(cr);
       cairo_pattern_destroy(p);
     });
-  b.Add("ball_bg", 200, 110, {55, 55, 55, 55}, [](cairo_t* cr, const ArtContext& c) {
+  b.Add("ball_bg", 200, 110, {55, 54, 55, 54}, [](cairo_t* cr, const ArtContext& c) {
     RoundedRect(cr, 1, 1, 198, 108, 54);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 110);
     const Rgba a = c.style->Palette("night"), d = c.style->Palette("panel_dark");
