@@ -1,0 +1,78 @@
+#include "server/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+std::string ShippedText() {
+  std::ifstream in(std::string(CORVELLA_SERVER_DIR) + "/catalogue.json");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Catalogue, ShippedCatalogueHasTheShapeTheClientAndArtRelyOn) {
+  std::string error;
+  auto c = Catalogue::Parse(ShippedText(), &error);
+  ASSERT_TRUE(c) << error;
+  ASSERT_GE(c->themes.size(), 10u);
+  EXPECT_TRUE(c->themes[0].special());
+  EXPECT_TRUE(c->themes[1].special());
+  std::set<std::string> names;
+  for (size_t i = 2; i < c->themes.size(); ++i) EXPECT_FALSE(c->themes[i].special());
+  for (const auto& t : c->themes) {
+    EXPECT_TRUE(std::regex_match(*t.data.theme_name, std::regex("[a-z]+"))) << *t.data.theme_name;
+    EXPECT_TRUE(names.insert(*t.data.theme_name).second) << *t.data.theme_name;
+  }
+  int chips = 0, coins = 0;
+  std::set<char> endings;
+  for (const auto& p : c->products) {
+    if (p.data.type == 1) ++chips;
+    if (p.data.type == 2) ++coins;
+    if (p.data.type <= 2) endings.insert(p.store_id.back());
+  }
+  EXPECT_EQ(chips, 6);
+  EXPECT_EQ(coins, 6);
+  EXPECT_TRUE(endings.count('3') && endings.count('6'));
+  EXPECT_EQ(c->puzzles.front().size, 3);
+  bool daily = false;
+  for (const auto& p : c->puzzles) daily |= *p.reward_type == "dailychip";
+  EXPECT_TRUE(daily);
+  EXPECT_EQ(c->LevelFor(0).level, 1);
+  EXPECT_EQ(c->LevelFor(c->levels[4].exp_min).level, 5);
+}
+
+TEST(Catalogue, RefusesBrokenCatalogues) {
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::json&)> change;
+  } cases[] = {
+      {"special after normal", [](nlohmann::json& j) { j["themes"][3]["type"] = 1; }},
+      {"theme_id not its position", [](nlohmann::json& j) { j["themes"][2]["theme_id"] = 9; }},
+      {"missing cost", [](nlohmann::json& j) { j["themes"][2].erase("cost"); }},
+      {"too many addons", [](nlohmann::json& j) { j["themes"][2]["addon_chip"] = 30; }},
+      {"duplicate product", [](nlohmann::json& j) { j["products"][1]["product_id"] = "chip1"; }},
+      {"shrinking puzzle", [](nlohmann::json& j) { j["puzzles"][1]["size"] = 2; }},
+      {"level gap", [](nlohmann::json& j) { j["levels"][1]["exp_min"] = 5; }},
+      {"chest_cell 0", [](nlohmann::json& j) { j["round_config"]["chest_cell"] = 0; }},
+      {"unknown quest kind", [](nlohmann::json& j) { j["quests"][0]["type"] = "DANCE"; }},
+  };
+  for (const auto& c : cases) {
+    auto j = nlohmann::json::parse(ShippedText());
+    c.change(j);
+    std::string error;
+    EXPECT_FALSE(Catalogue::Parse(j.dump(), &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace server

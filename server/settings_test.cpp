@@ -1,0 +1,56 @@
+#include "server/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace server {
+namespace {
+
+TEST(Settings, CommandLineOverridesTheFileWhereverItStands) {
+  std::string path = testing::TempDir() + "/corvella-settings-test.json";
+  std::ofstream(path)
+      << R"({"listen_port": 9000, "cipher_key": "k", "social_accounts": [{"id": "7", "name": "Q"}]})";
+  Settings s;
+  const char* argv[] = {"corvella-server", "--listen-port=9100", "--settings",
+                        path.c_str(),      "--threads",          "3"};
+  bool help = true;
+  std::string error;
+  ASSERT_TRUE(s.ApplyArguments(6, argv, &help, &error)) << error;
+  EXPECT_FALSE(help);
+  EXPECT_EQ(s.listen_port, 9100);
+  EXPECT_EQ(s.threads, 3);
+  EXPECT_EQ(s.cipher_key, "k");
+  ASSERT_EQ(s.social_accounts.size(), 1u);
+  EXPECT_EQ(s.social_accounts[0].name, "Q");
+  EXPECT_TRUE(s.Validate());  // a 1-character key is not acceptable
+  std::remove(path.c_str());
+}
+
+TEST(Settings, RefusesWhatItDoesNotKnow) {
+  Settings s;
+  bool help = false;
+  std::string error;
+  const char* unknown[] = {"corvella-server", "--listen-prot=1"};
+  EXPECT_FALSE(s.ApplyArguments(2, unknown, &help, &error));
+  const char* bad_number[] = {"corvella-server", "--listen-port", "eighty"};
+  EXPECT_FALSE(s.ApplyArguments(3, bad_number, &help, &error));
+  const char* missing[] = {"corvella-server", "--threads"};
+  EXPECT_FALSE(s.ApplyArguments(2, missing, &help, &error));
+  std::string path = testing::TempDir() + "/corvella-settings-typo.json";
+  std::ofstream(path) << R"({"cipher_kye": "x"})";
+  EXPECT_FALSE(s.LoadFile(path, &error));
+  EXPECT_NE(error.find("cipher_kye"), std::string::npos);
+  std::remove(path.c_str());
+}
+
+TEST(Settings, CommittedDevelopmentSettingsAreValid) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(s.LoadFile(std::string(CORVELLA_SERVER_DIR) + "/dev-settings.json", &error)) << error;
+  EXPECT_FALSE(s.Validate()) << *s.Validate();
+}
+
+}  // namespace
+}  // namespace server
