@@ -1,0 +1,93 @@
+// corvella-demo: shows the engine's demo scene in a window, or renders it headless.
+//   corvella-demo                          a window (needs a display)
+//   corvella-demo --headless --screenshot out.png [--time 1.5]
+//   corvella-demo [--headless] --script FILE
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/demo/demo_scene.h"
+#include "engine/driver/driver.h"
+#include "engine/engine.h"
+
+namespace {
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "corvella-demo: %s\n", message);
+  std::fprintf(stderr,
+               "usage: corvella-demo [--headless] [--screenshot FILE] [--time SECONDS] [--script FILE]\n"
+               "                     [--size WIDTHxHEIGHT]\n"
+               "  --headless       draw into an offscreen surface (no display needed)\n"
+               "  --screenshot F   write a PNG of the scene after --time seconds (default 1) and exit\n"
+               "  --script F       run a driver script (see engine/driver/script.h) and exit\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::EngineOptions options;
+  options.display = engine::DisplayMode::Windowed;
+  options.title = "Corvella engine demo";
+  std::string screenshot, script;
+  float seconds = 1.0f;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--headless") {
+      options.display = engine::DisplayMode::Headless;
+    } else if (arg == "--screenshot") {
+      const char* v = value();
+      if (!v) return Usage("--screenshot needs a file");
+      screenshot = v;
+    } else if (arg == "--script") {
+      const char* v = value();
+      if (!v) return Usage("--script needs a file");
+      script = v;
+    } else if (arg == "--time") {
+      const char* v = value();
+      char* end = nullptr;
+      seconds = v ? std::strtof(v, &end) : -1;
+      if (!v || *end || seconds < 0) return Usage("--time needs a number of seconds");
+    } else if (arg == "--size") {
+      const char* v = value();
+      if (!v || std::sscanf(v, "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
+          options.height <= 0)
+        return Usage("--size needs WIDTHxHEIGHT, e.g. 1136x640");
+    } else if (arg == "--help" || arg == "-h") {
+      return Usage(nullptr), 0;
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+
+  std::string error;
+  auto engine = engine::Engine::Create(options, &error);
+  if (!engine) {
+    std::fprintf(stderr, "corvella-demo: %s\n", error.c_str());
+    return 1;
+  }
+  engine::BuildDemoScene(engine->GetScene());
+  engine::Driver driver(*engine);
+
+  if (!script.empty()) {
+    engine::DriverResult result = driver.RunScript(script);
+    if (!result) {
+      std::fprintf(stderr, "corvella-demo: %s\n", result.message.c_str());
+      return 1;
+    }
+  }
+  if (!screenshot.empty()) {
+    driver.Advance(seconds);
+    engine::DriverResult result = driver.Screenshot(screenshot);
+    if (!result) {
+      std::fprintf(stderr, "corvella-demo: %s\n", result.message.c_str());
+      return 1;
+    }
+    std::printf("corvella-demo: wrote %s\n", screenshot.c_str());
+  }
+  if (!script.empty() || !screenshot.empty()) return 0;
+  if (options.display == engine::DisplayMode::Headless)
+    return Usage("headless needs --screenshot or --script (there is nothing to look at otherwise)");
+  return engine->Run();
+}
