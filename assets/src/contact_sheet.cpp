@@ -57,6 +57,86 @@ void NineSlice(cairo_t* cr, cairo_surface_t* img, double x, double y, double w, 
     }
 }
 
+struct Drawer {
+  cairo_t* cr;
+  const nlohmann::json& manifest;
+  const std::string& dir;
+
+  // Draws a manifest entry centred at (x, y) in a w x h box (0 = native), tinted by multiplying.
+  void Put(const std::string& section, const std::string& name, double x, double y, double w = 0,
+           double h = 0, double alpha = 1) {
+    if (!manifest.at(section).contains(name)) return;
+    const auto& e = manifest.at(section).at(name);
+    if (w <= 0) w = e.at("size").at(0), h = e.at("size").at(1);
+    cairo_surface_t* img =
+        cairo_image_surface_create_from_png((dir + "/" + e.at("file").get<std::string>()).c_str());
+    if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+      const double ppu = e.at("ppu");
+      double b[4];
+      for (int i = 0; i < 4; ++i) b[i] = double(e.at("border").at(size_t(i))) * ppu;
+      cairo_push_group(cr);
+      NineSlice(cr, img, x - w / 2, y - h / 2, w, h, b, 1 / ppu);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_surface_destroy(img);
+  }
+  void Label(const std::string& font, const std::string& text, double x, double y, double size, double r,
+             double g, double bl) {
+    const std::string file = manifest.at("fonts").at(font).at("file");
+    cairo_set_font_face(cr, FontFace(file));
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t t;
+    cairo_text_extents(cr, text.c_str(), &t);
+    cairo_move_to(cr, x - t.width / 2 - t.x_bearing, y - t.height / 2 - t.y_bearing);
+    cairo_text_path(cr, text.c_str());
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+    cairo_set_line_width(cr, size * 0.12);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, r, g, bl);
+    cairo_fill(cr);
+  }
+};
+
+// A screen assembled from the generated parts, to judge them together as a player sees them.
+bool WriteMockScreen(const std::string& dir, const nlohmann::json& manifest) {
+  Canvas page(1136, 640, 1);
+  Drawer d{page.cr(), manifest, dir};
+  const std::string theme = manifest.at("images").contains("Images/Themes/background_meadow") ? "meadow" : "";
+  d.Put("images", theme.empty() ? "Images/Themes/background0" : "Images/Themes/background_" + theme, 568, 320,
+        1136, 640);
+  // A card at the left.
+  const char* cells[] = {"cell_left_top", "cell", "cell", "cell", "cell_right_top"};
+  for (int i = 0; i < 5; ++i) {
+    d.Put("sprites", cells[i], 60 + i * 80, 120, 78, 48);
+    d.Label("Fonts/SecularOne-Regular", std::string(1, "BINGO"[i]), 60 + i * 80, 120, 36, 1, 1, 1);
+    for (int j = 0; j < 5; ++j) {
+      const std::string cell = j == 4 ? (i == 0   ? "cell_left_bottom"
+                                         : i == 4 ? "cell_right_bottom"
+                                                  : "cell")
+                                      : "cell";
+      d.Put("sprites", cell, 60 + i * 80, 182 + j * 75, 78, 73);
+      const int n = 1 + i * 15 + j * 3;
+      if ((i + j) % 3 == 0) d.Put("sprites", "stamp_normal", 60 + i * 80, 182 + j * 75);
+      d.Label("Fonts/Montserrat-Bold", std::to_string(n), 60 + i * 80, 182 + j * 75, 30, 0.35, 0.35, 0.35);
+    }
+  }
+  for (int k = 0; k < 5; ++k) d.Put("sprites", "ball_" + std::to_string(k + 1), 620 + k * 90, 50, 80, 80);
+  // A popup with its title plate and buttons.
+  d.Put("sprites", "popup", 780, 360, 580, 420);
+  d.Put("sprites", "popup_title", 780, 180, 500, 60);
+  d.Label("Fonts/SecularOne-Regular", "LEVEL UP!", 780, 180, 34, 1, 0.92, 0.02);
+  d.Put("sprites", "popup_box", 780, 320, 500, 130);
+  const char* icons[] = {"icon_exp", "icon_coin", "icon_chip", "icon_key", "icon_piece1"};
+  for (int k = 0; k < 5; ++k) d.Put("sprites", icons[k], 600 + k * 90, 310, 60, 60);
+  d.Put("sprites", "bt_blue", 655, 500, 220, 70);
+  d.Label("Fonts/Asap-Bold", "LATER", 655, 497, 30, 1, 1, 1);
+  d.Put("sprites", "bt_green", 905, 500, 220, 70);
+  d.Label("Fonts/Asap-Bold", "COLLECT", 905, 497, 30, 1, 1, 1);
+  d.Put("sprites", "bt_close", 1045, 175);
+  return page.SavePng(dir + "/contact_sheet_screen.png");
+}
+
 }  // namespace
 
 int WriteContactSheets(const std::string& dir, const std::string& label_font) {
@@ -120,6 +200,7 @@ int WriteContactSheets(const std::string& dir, const std::string& label_font) {
     }
     if (!sheet.SavePng(dir + "/contact_sheet_" + std::to_string(page + 1) + ".png")) return -1;
   }
+  if (!WriteMockScreen(dir, *manifest)) return -1;
   return pages;
 }
 

@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef CORVELLA_SOURCE_DIR
-#define CORVELLA_SOURCE_DIR "."
-#define CORVELLA_BINARY_DIR "."
-#endif
-
 std::string Slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -33,8 +28,8 @@ std::string Slurp(const fs::path& p) {
 class GeneratedAssets : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    source_ = CORVELLA_SOURCE_DIR;
-    out_ = std::string(CORVELLA_BINARY_DIR) + "/assets";
+    source_ = fs::path(ASSETS_SOURCE_DIR).parent_path().string();
+    out_ = ASSETS_OUT_DIR;
     auto m = ReadManifest(out_);
     ASSERT_TRUE(m) << "no manifest in " << out_ << "; build the corvella_assets target";
     manifest_ = *m;
@@ -112,6 +107,8 @@ TEST_F(GeneratedAssets, HoldsEveryNameTheGameCodeUses) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       const auto ext = entry.path().extension();
       if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      // Tests use made-up names on purpose; only the game's own code counts.
+      if (entry.path().filename().string().find("test") != std::string::npos) continue;
       for (const auto& use : ScanSource(Slurp(entry.path()))) {
         bool found = false;
         switch (use.kind) {

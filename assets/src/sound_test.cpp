@@ -10,12 +10,8 @@
 namespace assets {
 namespace {
 
-#ifndef CORVELLA_BINARY_DIR
-#define CORVELLA_BINARY_DIR "."
-#endif
-
 std::string OutDir() {
-  return std::string(CORVELLA_BINARY_DIR) + "/assets";
+  return ASSETS_OUT_DIR;
 }
 
 double ActiveRmsDb(const Clip& clip) {

@@ -234,7 +234,7 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
     body.shadow = 0;
     body.outline = 1.5;
     body.gloss = 0.3;
-    Plate(cr, 6, 6, 188, 182, 29, c.style->Palette("panel"), body);
+    Plate(cr, 10, 9, 180, 176, 26, c.style->Palette("panel"), body);
   });
   b.Add("popup_title", 200, 60, {40, 28, 40, 28}, [](cairo_t* cr, const ArtContext& c) {
     PlateLook look;
