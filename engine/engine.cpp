@@ -78,7 +78,10 @@ void Engine::RunFrame(float dt) {
   scene.RunTweens();
   // 6. Destroy what is due, 7. draw.
   scene.RunDestroyQueue();
-  Draw();
+  if (_options.draw == DrawPolicy::EveryFrame)
+    Draw();
+  else
+    _drawn = false;
 }
 
 void Engine::Draw() {

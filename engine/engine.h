@@ -21,6 +21,10 @@ enum class DisplayMode {
   Windowed,  // an SDL window of width x height points
 };
 
+// Whether a frame draws: every frame (a window, renderer tests), or only when a screenshot asks for
+// the current state (headless scripts that advance long stretches of time).
+enum class DrawPolicy { EveryFrame, OnDemand };
+
 struct EngineOptions {
   DisplayMode display = DisplayMode::None;
   Vec2 screen_size = Scene::DESIGN_SIZE;  // design units
@@ -29,6 +33,7 @@ struct EngineOptions {
   std::string title = "Corvella";
   Color clear_color = Color::Black();
   float dpi = 0;  // 0: the window's, or 96
+  DrawPolicy draw = DrawPolicy::EveryFrame;
 };
 
 class Engine {
@@ -61,7 +66,8 @@ class Engine {
   void SetPaused(bool paused);
   bool IsPaused() const { return _paused; }
 
-  // Draws the current state (when no frame was drawn yet) and writes it as PNG.
+  void SetDrawPolicy(DrawPolicy policy) { _options.draw = policy; }
+  // Draws the current state (unless the last frame drew it) and writes it as PNG.
   bool Screenshot(const std::string& path);
 
  private:

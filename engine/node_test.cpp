@@ -134,6 +134,9 @@ TEST(NodeHierarchy, SiblingOrderAndFind) {
   EXPECT_EQ(root.Find("B/Deep"), &deep);
   EXPECT_EQ(root.Find("B/Nope"), nullptr);
   EXPECT_EQ(deep.GetPath(), "Root/B/Deep");
+  EXPECT_EQ(scene.Find("Root/B/Deep"), &deep);
+  EXPECT_EQ(scene.Find("Root"), &root);
+  EXPECT_EQ(scene.Find("B/Deep"), nullptr);  // paths start at a root
 }
 
 struct Recorder : Component {

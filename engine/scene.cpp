@@ -34,6 +34,17 @@ Node& Scene::CreateNode(std::string name, Node* parent) {
   return ref;
 }
 
+Node* Scene::Find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (auto& root : _roots) {
+    if (!root->IsAlive() || root->GetName() != head) continue;
+    if (slash == std::string_view::npos) return root.get();
+    if (Node* found = root->Find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
 std::vector<std::unique_ptr<Node>>& Scene::SiblingsOf(Node& node) {
   return node._parent ? node._parent->_children : _roots;
 }
@@ -113,14 +124,14 @@ void Scene::DestroyNow(Component& component) {
   list.erase(it);
 }
 
-void Scene::Delay(float seconds, std::function<void()> action, Node* host) {
+RoutineHandle Scene::Delay(float seconds, std::function<void()> action, Node* host) {
   struct Local {
     static Routine Run(float s, std::function<void()> fn) {
       co_await WaitSeconds{s};
       fn();
     }
   };
-  _routines->Start(Local::Run(seconds, std::move(action)), host);
+  return _routines->Start(Local::Run(seconds, std::move(action)), host);
 }
 
 void Scene::BeginFrame(float unscaledDelta) {
@@ -132,8 +143,8 @@ void Scene::BeginFrame(float unscaledDelta) {
 }
 
 // Collects the live components of active nodes first, so hooks may add, remove or destroy freely.
-template <class Fn>
-void Scene::ForEachLiveComponent(Fn&& fn) {
+// Collects the live components of active nodes first, so hooks may add, remove or destroy freely.
+std::vector<Ref<Component>> Scene::LiveComponents() const {
   std::vector<Ref<Component>> list;
   std::vector<Node*> stack;
   for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) stack.push_back(it->get());
@@ -145,6 +156,11 @@ void Scene::ForEachLiveComponent(Fn&& fn) {
       if (c->_enabled && !c->_destroyed) list.emplace_back(c.get());
     for (auto it = n->_children.rbegin(); it != n->_children.rend(); ++it) stack.push_back(it->get());
   }
+  return list;
+}
+
+template <class Fn>
+void Scene::ForEach(const std::vector<Ref<Component>>& list, Fn&& fn) {
   for (auto& ref : list) {
     Component* c = ref.Get();
     if (c && c->IsActiveAndEnabled()) fn(*c);
@@ -153,15 +169,18 @@ void Scene::ForEachLiveComponent(Fn&& fn) {
 
 void Scene::RunFixedSteps() {
   constexpr double kStep = FrameTime::FIXED_STEP;
+  if (_time.fixed_time + kStep > _time.time + 1e-7) return;
+  // One list for all the steps of this frame: a component added meanwhile starts stepping next frame.
+  auto list = LiveComponents();
   while (_time.fixed_time + kStep <= _time.time + 1e-7) {
     _time.fixed_time += kStep;
-    ForEachLiveComponent([](Component& c) { c.FixedUpdate(FrameTime::FIXED_STEP); });
+    ForEach(list, [](Component& c) { c.FixedUpdate(FrameTime::FIXED_STEP); });
   }
 }
 
 void Scene::RunUpdates() {
   float dt = _time.delta;
-  ForEachLiveComponent([dt](Component& c) {
+  ForEach(LiveComponents(), [dt](Component& c) {
     if (!c._started) {
       c._started = true;
       Ref<Component> ref(c);
@@ -250,7 +269,7 @@ void Scene::Draw(DrawContext& context) {
 }
 
 void Scene::BroadcastPause(bool paused) {
-  ForEachLiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+  ForEach(LiveComponents(), [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 }  // namespace engine

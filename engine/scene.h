@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -29,6 +30,7 @@ namespace engine {
 
 class DrawContext;
 class EventSystem;
+class RoutineHandle;
 class RoutineRunner;
 class TweenRunner;
 
@@ -59,6 +61,8 @@ class Scene {
   // A new node, a child of `parent` (keeping its local placement) or a new root.
   Node& CreateNode(std::string name = "Node", Node* parent = nullptr);
   size_t RootCount() const { return _roots.size(); }
+  // The first node along a path of names from a root ("MainView/Shop Button"), or null.
+  Node* Find(std::string_view path) const;
   Node& GetRoot(size_t index) const { return *_roots.at(index); }
 
   // Destroy: deferred to the destroy step of the frame (or once `delay` seconds have passed); the
@@ -70,7 +74,7 @@ class Scene {
   void DestroyImmediate(Component& component);
 
   // Runs `action` once `seconds` of scaled time have passed; dropped if `host` is given and destroyed.
-  void Delay(float seconds, std::function<void()> action, Node* host = nullptr);
+  RoutineHandle Delay(float seconds, std::function<void()> action, Node* host = nullptr);
 
   const FrameTime& Time() const { return _time; }
   void SetTimeScale(float scale) { _time.time_scale = scale; }
@@ -110,8 +114,9 @@ class Scene {
   void DestroyNow(Component& component);
   void NotifyDestroyed(Node& node);
   std::vector<std::unique_ptr<Node>>& SiblingsOf(Node& node);
+  std::vector<Ref<Component>> LiveComponents() const;
   template <class Fn>
-  void ForEachLiveComponent(Fn&& fn);
+  static void ForEach(const std::vector<Ref<Component>>& list, Fn&& fn);
 
   Vec2 _screenSize;
   FrameTime _time;

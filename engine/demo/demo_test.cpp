@@ -61,5 +61,24 @@ TEST(EngineDemo, HeadlessFrameShowsTheSceneAndTheDriverPlaysIt) {
   EXPECT_GT(content->GetAnchoredPosition().y, before + 60);
 }
 
+TEST(EngineDemo, OnDemandDrawingDrawsOnlyForScreenshots) {
+  EngineOptions options;
+  options.display = DisplayMode::Headless;
+  options.draw = DrawPolicy::OnDemand;
+  std::string error;
+  auto engine = Engine::Create(options, &error);
+  ASSERT_TRUE(engine) << error;
+  BuildDemoScene(engine->GetScene());
+  Driver driver(*engine);
+  driver.Advance(0.5f);
+  EXPECT_EQ(engine->GetRenderer()->LastFrameStats().commands, 0);
+  auto path = std::filesystem::temp_directory_path() / "corvella_demo_ondemand.png";
+  ASSERT_TRUE(driver.Screenshot(path.string()));
+  std::filesystem::remove(path);
+  EXPECT_GT(engine->GetRenderer()->LastFrameStats().commands, 20);
+  auto& renderer = static_cast<SoftwareRenderer&>(*engine->GetRenderer());
+  EXPECT_GT(PixelOf(renderer, {-480, 150}).g, 120);  // the current state, not a stale frame
+}
+
 }  // namespace
 }  // namespace engine
