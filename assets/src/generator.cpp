@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "canvas.h"
@@ -147,6 +148,19 @@ int RunGenerator(const GeneratorOptions& options) {
     if (f) {
       state = nlohmann::json::parse(f, nullptr, false);
       if (!state.is_object()) state = nlohmann::json::object();
+    }
+  }
+  // Outputs of an earlier run that no longer belong (a theme left the catalogue) are removed.
+  {
+    std::set<std::string> wanted;
+    for (const auto& job : jobs) wanted.insert(job.file);
+    std::vector<std::string> stale;
+    for (const auto& [file, key] : state.items())
+      if (!wanted.count(file)) stale.push_back(file);
+    for (const auto& file : stale) {
+      std::error_code ignored;
+      fs::remove(options.out_dir + "/" + file, ignored);
+      state.erase(file);
     }
   }
   std::vector<Job*> todo;

@@ -99,6 +99,33 @@ std::vector<ArtSpec> IconSprites() {
     Coin(cr, 44, 54, 80);
     Calendar(cr, 74, 28, 40, c);
   });
+  // Quest kinds ("icon_" + the kind in lower case).
+  b.Add("icon_bingo", 100, 100, [](cairo_t* cr, const ArtContext& c) {
+    Rays(cr, 50, 50, 50, 12, 0.22, {1, 0.9, 0.5, 0.8}, 0);
+    GlossyCircle(cr, 50, 50, 38, c.style->Palette("stamp"), 2);
+    TextGradient(cr, c.display_font, "BINGO", 50, 52, 24, 70, {1, 1, 0.8, 1}, c.style->Palette("gold"),
+                 Darker(c.style->Palette("stamp"), 0.6), 2.5);
+  });
+  b.Add("icon_card", 100, 100, [](cairo_t* cr, const ArtContext& c) {
+    MiniCard(cr, 44, 52, 80, c.style->Column(1));
+    MiniCard(cr, 58, 48, 80, c.style->Palette("cream"));
+    cairo_arc(cr, 58, 52, 12, 0, 2 * PI);
+    SetColor(cr, c.style->Palette("stamp"));
+    cairo_fill(cr);
+  });
+  b.Add("icon_play", 100, 100, [](cairo_t* cr, const ArtContext& c) {
+    GlossyCircle(cr, 50, 50, 44, c.style->Button("green"), 2);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 40, 30);
+    cairo_line_to(cr, 70, 50);
+    cairo_line_to(cr, 40, 70);
+    cairo_close_path(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 6);
+    SetColor(cr, WHITE);
+    cairo_stroke_preserve(cr);
+    cairo_fill(cr);
+  });
   b.Add("icon_gift", 100, 100, [](cairo_t* cr, const ArtContext&) { GiftBox(cr, 50, 52, 96); });
   const Rgba MEDALS[] = {{1, 0.78, 0.2, 1}, {0.8, 0.83, 0.88, 1}, {0.82, 0.52, 0.28, 1}};
   for (int i = 0; i < 3; ++i)

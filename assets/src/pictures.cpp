@@ -290,7 +290,7 @@ std::vector<ArtSpec> PictureCatalog(const std::vector<Theme>& themes) {
 
 std::vector<ArtSpec> ServerPictureCatalog() {
   Pictures b;
-  b.Add("server/event0", "server/event0.png", 800, 480, 1, [](cairo_t* cr, const ArtContext& c) {
+  b.Add("server/event_sale", "server/event_sale.png", 800, 480, 1, [](cairo_t* cr, const ArtContext& c) {
     PlateLook look;
     look.shadow = 8;
     look.outline = 3;
@@ -307,18 +307,18 @@ std::vector<ArtSpec> ServerPictureCatalog() {
            c.style->Palette("ink"), 3);
     }
   });
-  b.Add("server/news0", "server/news0.png", 760, 460, 1, [](cairo_t* cr, const ArtContext& c) {
-    Scene(cr, 760, 460, "meadow", c, 0.3);
-    RoundedRect(cr, 60, 40, 640, 140, 30);
+  b.Add("server/news_coins", "server/news_coins.png", 760, 460, 1, [](cairo_t* cr, const ArtContext& c) {
+    Scene(cr, 760, 460, "safari", c, 0.3);
+    RoundedRect(cr, 60, 30, 640, 140, 30);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
-    TextGradient(cr, c.display_font, "NEW ROOMS OPEN!", 380, 95, 58, 600, WHITE, c.style->Palette("gold"),
+    TextGradient(cr, c.display_font, "COINS ON SALE!", 380, 85, 58, 600, WHITE, c.style->Palette("gold"),
                  c.style->Palette("ink"), 5);
-    Text(cr, c.title_font, "Power-ups are on sale in the shop", 380, 150, 28, c.style->Palette("cream"),
+    Text(cr, c.title_font, "More coins in every pack this week", 380, 140, 28, c.style->Palette("cream"),
          c.style->Palette("ink"), 2);
-    Motif(cr, "star", 380, 270, 110, c.style->Palette("gold"));
+    for (int i = 0; i < 7; ++i) Coin(cr, 250 + i * 45, 280 - (i % 2) * 24, 90);
   });
-  b.Add("server/banner0", "server/banner0.png", 900, 500, 1, [](cairo_t* cr, const ArtContext& c) {
+  b.Add("server/banner_cross", "server/banner_cross.png", 900, 500, 1, [](cairo_t* cr, const ArtContext& c) {
     Scene(cr, 900, 500, "lagoon", c, 0.35);
     Vignette(cr, 900, 500, 0.4);
     TextGradient(cr, c.display_font, "MORE GAMES BY QUENVALE", 450, 110, 60, 820, WHITE,
