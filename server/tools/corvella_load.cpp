@@ -62,11 +62,19 @@ class Player {
     _http.set_read_timeout(30, 0);
   }
 
+  // Logs in (and opens the connection) before the measured run starts.
+  bool Prepare() {
+    if (_o.scenario == "health") return _http.Get("/health") != nullptr;
+    bool ok = Login();
+    _latencies.clear();
+    return ok;
+  }
+
   void Run(Clock::time_point until) {
     _latencies.reserve(100000);
     double interval = _o.rate > 0 ? _o.clients / _o.rate : 0;  // seconds between this player's requests
     _next = Clock::now();
-    if (_o.scenario != "health" && !Login()) return;
+    if (_user == 0 && _o.scenario != "health") return;
     long n = 0;
     while (Clock::now() < until) {
       if (_o.scenario == "health") {
@@ -221,11 +229,23 @@ int main(int argc, char** argv) {
   }
 
   Stats stats;
-  auto start = Clock::now();
-  auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<Player>> players;
   for (int i = 0; i < o.clients; ++i) players.push_back(std::make_unique<Player>(o, settings, i, stats));
+  std::atomic<int> ready{0};
+  for (auto& p : players) threads.emplace_back([&p, &ready] { ready += p->Prepare() ? 1 : 0; });
+  for (auto& t : threads) t.join();
+  threads.clear();
+  if (ready != o.clients) {
+    std::fprintf(stderr, "corvella-load: only %d of %d players could log in; is the server at port %d?\n",
+                 ready.load(), o.clients, o.port);
+    return 1;
+  }
+  stats.requests = 0;
+  stats.errors = 0;
+  stats.refusals = 0;
+  auto start = Clock::now();
+  auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   for (auto& p : players) threads.emplace_back([&p, until] { p->Run(until); });
   long last = 0;
   while (Clock::now() < until) {
