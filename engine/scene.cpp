@@ -17,13 +17,14 @@ Scene::Scene(Vec2 screenSize)
 
 Scene::~Scene() {
   _tearingDown = true;
-  // Routines and tweens may hold Refs and callbacks into nodes: end them before the tree goes.
-  _events.reset();
-  _tweens.reset();
-  _routines.reset();
+  // The tree goes first, while OnDestroy hooks can still reach the services; routine frames and
+  // tween callbacks only hold Refs, which read empty by then.
   while (!_roots.empty()) DestroyNow(*_roots.back());
   _deadNodes.clear();
   _deadComponents.clear();
+  _events.reset();
+  _tweens.reset();
+  _routines.reset();
 }
 
 Node& Scene::CreateNode(std::string name, Node* parent) {
