@@ -68,6 +68,15 @@ std::string Economy::NewUserCode(StorageSession& s) {
 Account Economy::NewAccount(StorageSession& s, const std::string& device_id) {
   const auto& n = _catalogue.new_account;
   Account a;
+  // Requests name the account by its number alone, so numbers are drawn at random rather than counted:
+  // a neighbour's number cannot be guessed from one's own.
+  for (;;) {
+    uint32_t r = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1)
+      throw StorageError("no random source");
+    a.user_id = static_cast<int32_t>(r & 0x7fffffff);
+    if (a.user_id > 0 && !s.FindAccount(a.user_id)) break;
+  }
   a.user_code = NewUserCode(s);
   a.device_id = device_id;
   a.level = n.level;

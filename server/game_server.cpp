@@ -197,16 +197,22 @@ void GameServer::Routes() {
     for (const auto& f : _social.Friends(*id)) data.push_back({{"id", f}, {"name", _social.Name(f)}});
     res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
   });
-  http.Get(R"(/graph/([A-Za-z0-9_.-]+)/picture)",
-           [this](const httplib::Request& req, httplib::Response& res) {
-             std::string id = req.matches[1];
-             if (!_social.Exists(id)) {
-               res.status = 404;
-               res.set_content(GraphError("Unknown account.").dump(), "application/json");
-               return;
-             }
-             res.set_content(DrawPicture("profile:" + id, 100, 100), "image/png");
-           });
+  http.Get(
+      R"(/graph/([A-Za-z0-9_.-]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string id = req.matches[1];
+        if (!_social.Exists(id)) {
+          res.status = 404;
+          res.set_content(GraphError("Unknown account.").dump(), "application/json");
+          return;
+        }
+        if (req.get_param_value("redirect") == "false") {
+          std::string url = _settings.public_base_url + "/graph/" + id + "/picture?type=square";
+          res.set_content(nlohmann::json{{"data", {{"url", url}, {"width", 100}, {"height", 100}}}}.dump(),
+                          "application/json");
+          return;
+        }
+        res.set_content(DrawPicture("profile:" + id, 100, 100), "image/png");
+      });
   http.Get(R"(/graph/([A-Za-z0-9_.-]+))", [this](const httplib::Request& req, httplib::Response& res) {
     std::string id = req.matches[1];
     if (!_social.Exists(id)) {

@@ -165,6 +165,10 @@ class Query {
     sqlite3_bind_text(_stmt, ++_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  Query& BindNull() {
+    sqlite3_bind_null(_stmt, ++_index);
+    return *this;
+  }
   Query& BindNullable(const std::string& v) {
     if (v.empty()) {
       sqlite3_bind_null(_stmt, ++_index);
@@ -300,9 +304,15 @@ class SqliteSession : public StorageSession {
   int32_t InsertAccount(const Account& a) override {
     Query q(
         C(),
-        "INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, coin, "
+        "INSERT INTO users (user_id, user_code, device_id, guest_device, facebook_id, facebook_name, level, "
+        "coin, "
         "chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, freechip_day, "
-        "freechip_count, push_token, notify) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        "freechip_count, push_token, notify) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    if (a.user_id > 0) {
+      q.Bind(a.user_id);
+    } else {
+      q.BindNull();
+    }
     q.Bind(a.user_code).Bind(a.device_id).BindNullable(a.guest_device).BindNullable(a.facebook_id);
     q.Bind(a.facebook_name).Bind(a.level).Bind(a.coin).Bind(a.chip).Bind(a.exp).Bind(a.key);
     q.Bind(JoinPowerups(a.powerups)).Bind(a.play_count).Bind(a.total_bingo).Bind(a.total_card);

@@ -1,6 +1,7 @@
 // The game server through real HTTP on loopback: every path's success and refusals, the bounds of a
 // settlement, exactly-once purchases, timing rules on an injected clock, and hostile input.
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -572,6 +573,42 @@ TEST_F(ServerApi, LedgerMatchesBalances) {
   EXPECT_EQ(server.Scalar("SELECT SUM(chip) FROM ledger WHERE user_id = " + S(u.user_id)), a.chip);
   EXPECT_EQ(server.Scalar("SELECT SUM(coin) FROM ledger WHERE user_id = " + S(u.user_id)), a.coin);
   EXPECT_EQ(server.Scalar("SELECT SUM(key) FROM ledger WHERE user_id = " + S(u.user_id)), a.key);
+}
+
+}  // namespace
+}  // namespace server_test
+
+namespace server_test {
+namespace {
+
+TEST(ServerAccessLog, OneLinePerRequestWithoutParameters) {
+  std::string log = TempDir() + "/access.log";
+  server::Settings settings = DevSettings();
+  settings.access_log_path = log;
+  std::string device = "device-that-must-not-be-logged";
+  std::string info;
+  {
+    TestServer server(settings);
+    auto u = server.Guest(device);
+    EXPECT_EQ(server.Send("/play/startRound", {S(u.user_id), "3", "1"}).result, 1);
+    auto p = server.Parse(server.Get("/user/getQuest?info=garbage"));
+    EXPECT_EQ(p.result, 0);
+    info = "user=" + S(u.user_id);
+  }
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("/login/loginUser status=200 result=1 " + info + " ms="), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("/play/startRound status=200 result=1 " + info), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("/user/getQuest status=200 result=0 user=0"), std::string::npos) << lines[2];
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find(device), std::string::npos);
+    EXPECT_EQ(line.find("info"), std::string::npos);
+    EXPECT_EQ(line.find("garbage"), std::string::npos);
+  }
+  std::filesystem::remove_all(std::filesystem::path(log).parent_path());
 }
 
 }  // namespace

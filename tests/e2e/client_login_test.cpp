@@ -1,0 +1,203 @@
+// The headless client binary against a real corvella-server on loopback: start-up, the server
+// check, the login buttons and the login. Each case runs `corvella --headless --script` and reads
+// the script's verdict from the exit code.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+  std::random_device rd;
+  auto dir = fs::temp_directory_path() / ("corvella-client-e2e-" + name + "-" + std::to_string(rd()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+// corvella-server with the development settings on a free loopback port and a fresh database.
+class ServerProcess {
+ public:
+  ServerProcess(const fs::path& dir, std::vector<std::string> extra) {
+    std::vector<std::string> args = {CORVELLA_SERVER_BINARY,
+                                     "--settings",
+                                     std::string(CORVELLA_REPO_DIR) + "/server/dev-settings.json",
+                                     "--catalogue-path",
+                                     std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json",
+                                     "--listen-port",
+                                     "0",
+                                     "--database-path",
+                                     (dir / "server.db").string(),
+                                     "--access-log-path",
+                                     "off"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    _pid = fork();
+    if (_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;  // "corvella-server: listening on 127.0.0.1:PORT"
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    auto colon = line.rfind(':');
+    EXPECT_NE(colon, std::string::npos) << "server said: " << line;
+    if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
+  }
+  ~ServerProcess() { Stop(); }
+  void Stop() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGTERM);
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  int port = 0;
+
+ private:
+  pid_t _pid = -1;
+};
+
+struct ClientRun {
+  int exit_code = -1;
+  std::string output;
+};
+
+// Runs the client headless with `script`; extra arguments are appended.
+ClientRun RunClient(const fs::path& dir, const std::string& server_url, const std::string& script,
+                    std::vector<std::string> extra = {}) {
+  fs::path script_file = dir / "script.txt";
+  std::ofstream(script_file) << script;
+  std::vector<std::string> args = {CORVELLA_CLIENT_BINARY,
+                                   "--headless",
+                                   "--script",
+                                   script_file.string(),
+                                   "--server",
+                                   server_url,
+                                   "--data-dir",
+                                   (dir / "client").string(),
+                                   "--seed",
+                                   "7"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  fs::path log = dir / "client.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::fopen(log.c_str(), "w");
+    if (f) {
+      dup2(fileno(f), STDOUT_FILENO);
+      dup2(fileno(f), STDERR_FILENO);
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ClientRun run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
+  return run;
+}
+
+class ClientLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override { _dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void TearDown() override { fs::remove_all(_dir); }
+  fs::path _dir;
+};
+
+TEST_F(ClientLoginTest, FacebookOfferedShowsTheGuestButtonAndAGuestReachesTheLobby) {
+  ServerProcess server(_dir, {"--login-methods", "FB"});
+  auto run = RunClient(_dir, server.Url(), R"(
+wait-for 10 "IntroView/Login/Guest Button"
+expect-exists "IntroView/Login/FB Connect Button"
+expect-text "IntroView/Login/Guest Button" Play as Guest
+expect-missing "IntroView/Login/Start Button"
+tap "IntroView/Login/Guest Button"
+wait-for 10 MainView
+expect-missing IntroView
+)");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+TEST_F(ClientLoginTest, NothingOfferedShowsTapToStart) {
+  ServerProcess server(_dir, {"--login-methods", ""});
+  auto run = RunClient(_dir, server.Url(), R"(
+wait-for 10 "IntroView/Login/Start Button"
+expect-text "IntroView/Login/Start Button" TAP TO START
+expect-missing "IntroView/Login/Guest Button"
+tap "IntroView/Login/Start Button"
+wait-for 10 MainView
+)");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+TEST_F(ClientLoginTest, StoppedServerGivesTheConnectionErrorAlert) {
+  ServerProcess server(_dir, {});
+  std::string url = server.Url();
+  server.Stop();  // nothing listens there any more
+  auto run = RunClient(_dir, url, R"(
+wait-for 10 IntroView/Alert
+expect-text IntroView/Alert/Popup Connection Error
+expect-missing "IntroView/Login/Start Button"
+expect-missing "IntroView/Login/Guest Button"
+)");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+TEST_F(ClientLoginTest, RefusedLoginAlertsAndRebuildsTheButtons) {
+  ServerProcess server(_dir, {});
+  // A client built with another request key: the server refuses what it cannot read, so the check
+  // offers nothing (tap to start) and the login is refused with the server's message.
+  fs::path settings = _dir / "wrong-key-settings.json";
+  {
+    std::ifstream in(std::string(CORVELLA_REPO_DIR) + "/app/dev-settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json = text.str();
+    auto at = json.find("\"cipher_key\"");
+    ASSERT_NE(at, std::string::npos);
+    auto open = json.find('"', json.find(':', at)) + 1;
+    json.replace(open, 32, "00000000000000000000000000000000");
+    std::ofstream(settings) << json;
+  }
+  auto run = RunClient(_dir, server.Url(), R"(
+wait-for 10 "IntroView/Login/Start Button"
+tap "IntroView/Login/Start Button"
+wait-for 10 IntroView/Alert
+expect-text IntroView/Alert/Popup Failded to Login
+wait-for 1 "IntroView/Login/Start Button"
+expect-missing MainView
+)",
+                       {"--settings", settings.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+}  // namespace
