@@ -132,13 +132,17 @@ void FreeStamp(cairo_t* cr, double s, const Rgba& color, const std::string& font
   }
 }
 
+// The bingo stamp turns gold, with the room's colour in the emblem, so a finished line stands out.
 void BingoStamp(cairo_t* cr, double s, const Rgba& color, const std::string& motif) {
   Rays(cr, s / 2, s / 2, s * 0.5, 12, 0.22, {1, 0.95, 0.6, 0.9}, 0);
-  Stamp(cr, s * 0.9, color, 0.95);
+  cairo_save(cr);
+  cairo_translate(cr, s * 0.04, s * 0.04);
+  Stamp(cr, s * 0.92, {1, 0.74, 0.1, 1}, 0.97);
+  cairo_restore(cr);
   if (motif.empty())
-    Star(cr, s / 2, s / 2, s * 0.55, {1, 0.84, 0.2, 1});
+    Star(cr, s / 2, s / 2, s * 0.55, color);
   else
-    Motif(cr, motif, s / 2, s / 2, s * 0.5, {1, 0.84, 0.2, 1});
+    Motif(cr, motif, s / 2, s / 2, s * 0.5, color);
 }
 
 void PowerupBadge(cairo_t* cr, const ArtContext& c, const std::string& kind) {
