@@ -35,16 +35,13 @@ protocol::Packet Economy::StartRound(Call& call) {
   if (a->level < theme->data.open_level) return Refusal("This theme is not open yet.");
   if (!CardAllowed(*s, *a, *theme, cards)) return Refusal("This card count is not available.");
   OpenRound round{theme->data.theme_id, static_cast<int32_t>(cards), 0, _clock.Now()};
-  if (theme->special()) {
-    // The bet is learnt at the settlement; the smallest stake must be affordable now.
-    if (a->chip < cards * _catalogue.special_room.min_bet) return Refusal("Not enough chips.");
-  } else {
-    int64_t cost = cards * theme->data.cost;
-    if (a->chip < cost) return Refusal("Not enough chips.");
-    Change(*s, *a, "round start", -cost, 0, 0);
-    round.paid = cost;
-    s->UpdateAccount(*a);
-  }
+  // A normal room is paid in full now; a special room's bet is learnt only at the settlement, so the
+  // smallest stake is paid now and the rest then. Either way a round left by force has cost something.
+  int64_t cost = cards * (theme->special() ? _catalogue.special_room.min_bet : theme->data.cost);
+  if (a->chip < cost) return Refusal("Not enough chips.");
+  Change(*s, *a, "round start", -cost, 0, 0);
+  round.paid = cost;
+  s->UpdateAccount(*a);
   s->PutRound(a->user_id, round);  // an earlier round left open is forfeited with its stake
   s->Commit();
   protocol::Packet p;
@@ -102,7 +99,7 @@ protocol::Packet Economy::EndRound(Call& call) {
     if (used_chip % cards != 0) return Refusal("The stake does not match.");
     bet = used_chip / cards;
     if (bet < room.min_bet || bet > room.max_bet) return Refusal("The stake does not match.");
-    if (a->chip < used_chip) return Refusal("Not enough chips.");
+    if (a->chip < used_chip - round->paid) return Refusal("Not enough chips.");
   } else if (used_chip != cards * d.cost) {
     return Refusal("The stake does not match.");
   }
@@ -143,7 +140,7 @@ protocol::Packet Economy::EndRound(Call& call) {
     a->powerups[i] -= used[i];
     power_used += used[i];
   }
-  if (theme.special()) Change(*s, *a, "round stake", -used_chip, 0, 0);
+  if (theme.special()) Change(*s, *a, "round stake", -(used_chip - round->paid), 0, 0);
   Change(*s, *a, "round", chip + extra_chip + stake_payout, coin + extra_coin, key - opened);
 
   const int32_t old_level = a->level;

@@ -280,9 +280,12 @@ void GameServer::Routes() {
         "text/html; charset=utf-8");
   });
 
-  http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+  http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content("not found", "text/plain");
-    _log.Write(req.path, res.status, 0, 0, 0);
+  });
+  // Game requests log themselves (with result and user); everything else is logged here.
+  http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    if (!GameRoutes().count(req.path)) _log.Write(req.path, res.status, 0, 0, 0);
   });
 }
 

@@ -218,7 +218,7 @@ TEST_F(ServerApi, SettlementWithoutStartAndStartRefusals) {
 TEST_F(ServerApi, SpecialRoomStakeIsCheckedAndChargedAtSettlement) {
   auto u = server.Guest("dev-sp");
   ASSERT_EQ(Start(u.user_id, CARNIVAL, 2).result, 1);
-  EXPECT_EQ(server.Account(u.user_id).chip, 100);  // the bet is not known yet
+  EXPECT_EQ(server.Account(u.user_id).chip, 98);  // the bet is not known yet: the smallest stake is paid
   Report r;
   r.theme = 1, r.cards = 2, r.used_chip = 62;  // bet 31
   EXPECT_EQ(End(u.user_id, r).result, 0);
