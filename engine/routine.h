@@ -18,6 +18,7 @@
 //       the generic hook for callback-style work (an HTTP request): `start` runs at once and the
 //       routine resumes on the first frame after `done(value)` was called (done may be called at once,
 //       later, or never; calling it after the routine died is harmless).
+// A routine keeps running while its host is inactive (only destroying the host or Stop() ends it).
 // A routine starts at once and runs to its first co_await. Coroutine lambdas must not rely on their
 // captures (they die with the lambda object); pass what the routine needs as parameters.
 //
