@@ -72,7 +72,8 @@ std::vector<ArtSpec> IconSprites() {
     cairo_arc(cr, 75, 75, 70, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
     cairo_fill(cr);
-    Padlock(cr, 75, 75, 120, c.style->Palette("gold"));
+    // Held high: the game writes "LEVEL n" 50 units below the centre.
+    Padlock(cr, 75, 56, 96, c.style->Palette("gold"));
   });
   b.Add("icon_caution", 100, 100, [](cairo_t* cr, const ArtContext&) { Warning(cr, 50, 52, 96); });
   b.Add("icon_arrow_back", 60, 50,

@@ -165,7 +165,7 @@ std::vector<ArtSpec> PictureCatalog(const std::vector<Theme>& themes) {
               cairo_set_source_rgba(cr, 1, 1, 1, 0.035);
               cairo_fill(cr);
             }
-          BallPattern(cr, 1136, 640, c, 5, 0.12);
+          BallPattern(cr, 1136, 640, c, 5, 0.07);
           Vignette(cr, 1136, 640, 0.55);
         });
   b.Add("Images/Themes/main_0", "images/themes/main_0.png", 260, 295, 2,

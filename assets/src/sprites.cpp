@@ -626,6 +626,19 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
       cairo_arc(cr, 50, 50, 42, 0, 2 * PI);
       cairo_set_source_rgba(cr, 0, 0, 0, on ? 0 : 0.45);
       cairo_fill(cr);
+      if (on) {
+        // A tick badge: the friend is chosen.
+        GlossyCircle(cr, 80, 80, 16, c.style->Button("green"), 1.5);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 72, 80);
+        cairo_line_to(cr, 78, 86);
+        cairo_line_to(cr, 88, 74);
+        cairo_set_line_width(cr, 4.5);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        SetColor(cr, WHITE);
+        cairo_stroke(cr);
+      }
     });
   for (auto& icon : IconSprites()) b.list.push_back(std::move(icon));
   return std::move(b.list);
