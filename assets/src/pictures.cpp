@@ -82,15 +82,52 @@ void Vignette(cairo_t* cr, double w, double h, double strength) {
   cairo_pattern_destroy(p);
 }
 
-// A theme's landscape: sky, a glow, two hill layers, the motif scattered in the air.
+void Cloud(cairo_t* cr, double x, double y, double s, double alpha) {
+  cairo_push_group(cr);
+  const double puffs[][3] = {
+      {0, 0, 0.5}, {0.45, 0.1, 0.38}, {-0.45, 0.12, 0.36}, {0.2, -0.22, 0.36}, {-0.2, -0.18, 0.3}};
+  for (const auto& p : puffs) {
+    cairo_arc(cr, x + p[0] * s, y + p[1] * s, p[2] * s, 0, 2 * PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, x - s, y + 0.12 * s, 2 * s, s);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_fill(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, alpha);
+}
+
+double Luma(const Rgba& c) {
+  return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+}
+
+// A theme's landscape: sky, a sun or moon with its glow, stars on dark skies or clouds on light
+// ones, two hill layers, the motif scattered in the air.
 void Scene(cairo_t* cr, double w, double h, const std::string& theme, const ArtContext& c,
            double motif_alpha) {
   const ThemeLook look = c.style->Look(theme);
   Rng rng(Fnv64(theme));
   VerticalGradient(cr, w, h, look.sky_top, look.sky_bottom);
-  Glow(cr, w * (0.25 + rng.Next() * 0.5), h * 0.3, std::max(w, h) * 0.35, WithAlpha(look.accent, 0.45));
+  const double sx = w * (0.25 + rng.Next() * 0.5), sy = h * 0.3, unit = std::min(w, h);
+  const bool night = Luma(look.sky_top) < 0.35;
+  Glow(cr, sx, sy, std::max(w, h) * 0.35, WithAlpha(look.accent, 0.45));
+  if (night) {
+    for (int i = 0; i < 60; ++i) {
+      cairo_arc(cr, rng.Next() * w, rng.Next() * h * 0.65, unit * (0.002 + rng.Next() * 0.004), 0, 2 * PI);
+      cairo_set_source_rgba(cr, 1, 1, 0.9, 0.4 + rng.Next() * 0.5);
+      cairo_fill(cr);
+    }
+  }
+  cairo_arc(cr, sx, sy, unit * 0.09, 0, 2 * PI);
+  SetColor(cr, WithAlpha(Lighter(look.accent, 0.5), 0.75));
+  cairo_fill(cr);
+  if (!night)
+    for (int i = 0; i < 4; ++i)
+      Cloud(cr, rng.Next() * w, h * (0.12 + rng.Next() * 0.3), unit * (0.12 + rng.Next() * 0.08), 0.35);
   for (int i = 0; i < 14; ++i) {
-    const double s = std::min(w, h) * (0.05 + rng.Next() * 0.08);
+    const double s = unit * (0.05 + rng.Next() * 0.08);
     Motif(cr, look.motif, rng.Next() * w, rng.Next() * h * 0.6, s, WithAlpha(look.accent, motif_alpha),
           (rng.Next() - 0.5) * 0.8);
   }
