@@ -128,7 +128,7 @@ RoundSceneStats BuildRoundScene(Scene& scene) {
         std::string name = "Cell_" + std::to_string(i) + "_" + std::to_string(j);
         Node& cell = b.Make("Cell", holder, {(2 * i - 4) * 40.0f, (2 * j - 4) * 37.5f - 30}, {78, 73});
         cell.SetName(name);
-        b.AddImage(cell, b.cell, {1, 0.95f, 0.75f, 1});
+        b.AddImage(cell, b.cell, {1, 0.95f, 0.75f, 1}).SetOutline({{1, 0, 0, 1}, {1, -1}});
         cell.AddComponent<CellHook>();
         auto& label = b.Label(cell, std::to_string(number++ % 75 + 1), {0, 0}, {80, 75}, 50,
                               {0.318f, 0.318f, 0.318f, 1});

@@ -11,6 +11,7 @@
 #include "engine/render/graphic_effect.h"
 #include "engine/render/image_geometry.h"
 #include "engine/render/sprite.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -61,12 +62,15 @@ class Image : public Component {
   void SetColor(const Color& color) override { _color = color; }
   const char* TypeName() const override { return "Image"; }
 
+  // Sliced and tiled images, and any image with an outline, draw from a baked texture (shared by
+  // images of the same sprite and pixel size); others draw their mesh.
   void Draw(DrawContext& context) override;
   // The mesh Draw would emit for the current rect, in local coordinates.
   void BuildMesh(ImageMesh& out) const;
 
  private:
   void Emit(DrawContext& context, const Affine& world, const Color& color) const;
+  bool DrawBaked(DrawContext& context, const Affine& world, const Color& color);
 
   std::shared_ptr<const Sprite> _sprite;
   bool _spriteMissing = false;  // a named sprite was asked for and not found
@@ -76,6 +80,11 @@ class Image : public Component {
   bool _raycastTarget = true;
   std::optional<GraphicEffect> _outline, _shadow;
   mutable ImageMesh _mesh;  // reused between frames to avoid allocations
+  // The bake in use and what it was made for.
+  std::shared_ptr<Texture> _bakedShape, _bakedOutline;
+  const Sprite* _bakedSprite = nullptr;
+  ImageType _bakedType = ImageType::Simple;
+  int _bakedW = 0, _bakedH = 0, _bakedDx = 0, _bakedDy = 0;
 };
 
 }  // namespace engine

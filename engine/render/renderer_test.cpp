@@ -8,6 +8,7 @@
 #include "engine/node.h"
 #include "engine/render/draw_context.h"
 #include "engine/render/image.h"
+#include "engine/render/image_baker.h"
 #include "engine/render/mask.h"
 #include "engine/render/render_test_support.h"
 #include "engine/render/resources.h"
@@ -164,6 +165,37 @@ TEST_F(RendererTest, SlicedAndRadialImagesDrawTheirShapes) {
   EXPECT_TRUE(Near(At(250, 50), 255, 0, 0));
   EXPECT_TRUE(Near(At(150, 50), 255, 255, 255));
   EXPECT_TRUE(Near(At(250, -50), 255, 255, 255));
+}
+
+TEST_F(RendererTest, OutlinedSlicedImagesShareOneBakeAndKeepIt) {
+  Image* images[2];
+  for (int i = 0; i < 2; ++i) {
+    Node& n = scene.CreateNode("Button", view);
+    n.SetLocalPosition({i == 0 ? -200.0f : 200.0f, 0});
+    n.SetSize({100, 60});
+    images[i] = &n.AddComponent<Image>();
+    images[i]->SetSpriteByName("frame");
+    images[i]->SetType(ImageType::Sliced);
+    images[i]->SetOutline({{1, 0, 0, 1}, {3, -3}});
+  }
+  uint64_t before = ImageBaker::BakeCount();
+  Render();
+  EXPECT_EQ(ImageBaker::BakeCount() - before, 2u);  // one shape and one outline layer for both
+  EXPECT_EQ(ctx.Commands().size(), 4u);             // outline and face per image
+  // The outline is the sprite tinted by the outline colour: green border x red = black.
+  EXPECT_TRUE(Near(At(-252, 0), 0, 0, 0));        // the outline, outside the rect
+  EXPECT_TRUE(Near(At(-245, 0), 0, 255, 0));      // the border
+  EXPECT_TRUE(Near(At(-200, 0), 0, 0, 255));      // the stretched centre
+  EXPECT_TRUE(Near(At(-256, 0), 255, 255, 255));  // beyond the outline
+  images[0]->SetColor({0.5f, 0.5f, 0.5f, 1});     // a press tint reuses the bake
+  Render();
+  EXPECT_EQ(ImageBaker::BakeCount() - before, 2u);
+  EXPECT_TRUE(Near(At(-200, 0), 0, 0, 128, 4));
+  images[1]->GetNode().SetSize({120, 60});  // a new size is a new bake for that image only
+  Render();
+  EXPECT_EQ(ImageBaker::BakeCount() - before, 4u);
+  EXPECT_TRUE(Near(At(-252, 0), 0, 0, 0));
+  EXPECT_TRUE(Near(At(262, 0), 0, 0, 0));
 }
 
 TEST_F(RendererTest, OffscreenAndMaskedAwayDrawsAreCulled) {

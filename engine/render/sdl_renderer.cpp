@@ -138,8 +138,6 @@ void SdlRenderer::Draw(const DrawContext& list) {
       ++_building.culled;
       continue;
     }
-    SDL_Texture* tex = cmd.texture ? Upload(*cmd.texture) : nullptr;
-    if (cmd.texture && !tex) continue;
     Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b),
           a = Channel(cmd.color.a);
     if (cmd.shape == DrawShape::Quad && cmd.axis_aligned) {
@@ -150,25 +148,33 @@ void SdlRenderer::Draw(const DrawContext& list) {
       dst.w = static_cast<int>(std::lround(maxx)) - dst.x;
       dst.h = static_cast<int>(std::lround(maxy)) - dst.y;
       if (dst.w <= 0 || dst.h <= 0) continue;
-      if (!tex) {
+      SDL_Rect src{0, 0, 0, 0};
+      if (cmd.texture) {
+        const DrawVertex& tl = verts[cmd.first + 3];
+        const DrawVertex& br = verts[cmd.first + 1];
+        float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
+        src.x = static_cast<int>(std::lround(tl.uv.x * tw));
+        src.y = static_cast<int>(std::lround(tl.uv.y * th));
+        src.w = static_cast<int>(std::lround(br.uv.x * tw)) - src.x;
+        src.h = static_cast<int>(std::lround(br.uv.y * th)) - src.y;
+        if (src.w <= 0 || src.h <= 0) continue;
+      }
+      SDL_Color tint{r, g, b, a};
+      if (BlitDirect(cmd.texture, src, dst, clip_px, tint)) continue;
+      if (!cmd.texture) {
         SDL_SetRenderDrawColor(_renderer, r, g, b, a);
         SDL_RenderFillRect(_renderer, &dst);
         continue;
       }
-      const DrawVertex& tl = verts[cmd.first + 3];
-      const DrawVertex& br = verts[cmd.first + 1];
-      float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
-      SDL_Rect src;
-      src.x = static_cast<int>(std::lround(tl.uv.x * tw));
-      src.y = static_cast<int>(std::lround(tl.uv.y * th));
-      src.w = static_cast<int>(std::lround(br.uv.x * tw)) - src.x;
-      src.h = static_cast<int>(std::lround(br.uv.y * th)) - src.y;
-      if (src.w <= 0 || src.h <= 0) continue;
+      SDL_Texture* tex = Upload(*cmd.texture);
+      if (!tex) continue;
       SDL_SetTextureColorMod(tex, r, g, b);
       SDL_SetTextureAlphaMod(tex, a);
       SDL_RenderCopy(_renderer, tex, &src, &dst);
       continue;
     }
+    SDL_Texture* tex = cmd.texture ? Upload(*cmd.texture) : nullptr;
+    if (cmd.texture && !tex) continue;
     if (cmd.shape == DrawShape::Quad) {
       SDL_Vertex q[4] = {_scratch[0], _scratch[1], _scratch[2], _scratch[3]};
       _scratch = {q[0], q[1], q[2], q[0], q[2], q[3]};

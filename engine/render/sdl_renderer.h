@@ -41,6 +41,13 @@ class SdlRenderer : public Renderer {
   // Reads the current render target into a new ARGB8888 surface (caller frees).
   SDL_Surface* ReadPixels();
   static bool SavePng(SDL_Surface* surface, const std::string& path);
+  // A backend may draw an axis-aligned quad itself (src in texture pixels, dst and clip in output
+  // pixels, texture nullptr for a solid colour); false leaves it to SDL.
+  virtual bool BlitDirect(const Texture* texture, const SDL_Rect& src, const SDL_Rect& dst,
+                          const SDL_Rect& clip, SDL_Color tint) {
+    (void)texture, (void)src, (void)dst, (void)clip, (void)tint;
+    return false;
+  }
 
   SDL_Renderer* _renderer = nullptr;
 

@@ -1,8 +1,10 @@
 #pragma once
-// Headless backend: SDL's software renderer drawing into an ARGB8888 surface of a fixed size.
+// Headless backend: an ARGB8888 surface of a fixed size. Axis-aligned quads are blended by our
+// own loop; rotated quads and triangles go through SDL's software renderer on the same surface.
 // Needs no window or video device (works with SDL_VIDEODRIVER=dummy); tests read its pixels.
 
 #include <memory>
+#include <vector>
 
 #include "engine/render/sdl_renderer.h"
 
@@ -14,6 +16,7 @@ class SoftwareRenderer : public SdlRenderer {
   static std::unique_ptr<SoftwareRenderer> Create(int width, int height);
   ~SoftwareRenderer() override;
 
+  void EndFrame() override;
   bool Screenshot(const std::string& path) override;
   // The frame's pixel at (x, y) (y down) as straight ARGB; 0 outside.
   uint32_t PixelAt(int x, int y) const;
@@ -21,7 +24,12 @@ class SoftwareRenderer : public SdlRenderer {
 
  private:
   SoftwareRenderer() = default;
+  // Axis-aligned quads (nearly everything on screen) are blended straight into the frame,
+  // reading the texture's own surface: no upload, one pass per pixel.
+  bool BlitDirect(const Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, const SDL_Rect& clip,
+                  SDL_Color tint) override;
   SDL_Surface* _surface = nullptr;
+  std::vector<int> _columns;
 };
 
 }  // namespace engine

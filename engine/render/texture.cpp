@@ -69,6 +69,22 @@ std::shared_ptr<Texture> Texture::Create(int w, int h) {
   return FromSurface(s);
 }
 
+bool Texture::IsOpaque() const {
+  if (_opaque < 0) {
+    _opaque = 1;
+    for (int y = 0; y < _surface->h && _opaque; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(_surface->pixels) +
+                                                          y * _surface->pitch);
+      for (int x = 0; x < _surface->w; ++x)
+        if ((row[x] >> 24) != 255) {
+          _opaque = 0;
+          break;
+        }
+    }
+  }
+  return _opaque == 1;
+}
+
 uint32_t Texture::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return 0;
   const auto* row = static_cast<const uint8_t*>(_surface->pixels) + y * _surface->pitch;

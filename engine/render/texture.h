@@ -31,6 +31,8 @@ class Texture {
   int Width() const { return _surface->w; }
   int Height() const { return _surface->h; }
   SDL_Surface* Surface() const { return _surface; }
+  // True when every pixel is fully opaque. Computed on first use: fill a texture before drawing it.
+  bool IsOpaque() const;
   // Unique for the process; renderers key their uploaded copies by it.
   uint64_t Id() const { return _id; }
   // Writes the picture to a file; false (and logged) on failure. JPEG drops the alpha channel.
@@ -48,6 +50,7 @@ class Texture {
   explicit Texture(SDL_Surface* surface);
   SDL_Surface* _surface;
   uint64_t _id;
+  mutable int _opaque = -1;  // -1 not known yet
 };
 
 }  // namespace engine
