@@ -28,6 +28,7 @@
 namespace engine {
 struct AudioClip;
 class AudioSource;
+struct Sprite;
 class Image;
 class Resources;
 class Text;
@@ -171,6 +172,10 @@ class Game : public engine::Component {
   void Restart(bool reset_local_data);
   void NetworkError(int32_t error_code, const std::string& message);
   void ResetLocalData();
+  // The top bar onto `view` (none: off every view), when the lobby has built it.
+  void SetTopBarView(engine::Ref<engine::Node> view, bool profileEnabled);
+  // Shows the lobby's quest badge with _questNews when positive, hides it otherwise.
+  void UpdateQuestBadge();
   // Reads isSound, isBGM, isCaller, isNotification, isReview, isTokenSent and _theme from the store.
   void ReadLocalSettings();
   // The key of the review flag carries the client version.
@@ -236,9 +241,6 @@ class Game : public engine::Component {
   void RegisterNotificationChannel();
   engine::Routine RequestNotificationPermission();
   void FBLogin();
-  // The top bar onto `view` (none: off every view); the lobby's quest badge after a news count.
-  void SetTopBarView(engine::Ref<engine::Node> view, bool profileEnabled);
-  void UpdateQuestBadge();
 
   // --- UI toolkit (game/ui) ---
   // ShowAlert and ShowConfirm were declared here by game-core so that start-up and login can show
@@ -248,6 +250,48 @@ class Game : public engine::Component {
                  const std::string& ok, std::function<void()> callback, bool caution, bool close);
   void ShowConfirm(engine::Ref<engine::Node> view, const std::string& title, const std::string& body,
                    const std::string& ok, const std::string& cancel, std::function<void(bool)> callback);
+  // Widget factory (ui/game_widgets.cpp). An element comes back without a parent (a root of the
+  // scene): the caller attaches it and places it by its local position. Sizes of (0, 0) take the
+  // sprite's native size; `type` is the image draw type (0 simple, 1 sliced, 2 tiled, 3 filled);
+  // `anchor` the text alignment 0-8. The static ones build in TheGame's scene.
+  engine::Node& CreateView(const std::string& name, int32_t layer);
+  // The atlas sprite `name`; none without an atlas or for an empty name.
+  static std::shared_ptr<const engine::Sprite> GetSprite(const std::string& name);
+  static engine::Node& CreateLabel(const std::string& font, const std::string& label, int32_t font_size,
+                                   engine::Color color, engine::Vec2 label_size, int32_t anchor,
+                                   float line_space);
+  static engine::Node& CreateLabel(const std::string& name, const std::string& font, const std::string& label,
+                                   int32_t font_size, engine::Color color, engine::Vec2 label_size,
+                                   int32_t anchor, float line_space);
+  static engine::Node& CreateButton(const std::string& name, const std::string& file,
+                                    engine::Vec2 button_size, std::function<void()> action, int32_t type);
+  static engine::Node& CreateButton(const std::string& name, const std::string& file,
+                                    engine::Vec2 button_size, engine::Color color,
+                                    std::function<void()> action, int32_t type);
+  static engine::Node& CreateSpriteButton(const std::string& name, const std::string& sprite,
+                                          engine::Vec2 button_size, std::function<void()> action,
+                                          int32_t type);
+  static engine::Node& CreateSpriteButton(const std::string& name, const std::string& sprite,
+                                          engine::Vec2 button_size, engine::Color color,
+                                          std::function<void()> action, int32_t type);
+  static engine::Node& CreateImage(const std::string& name, const std::string& file, engine::Vec2 image_size,
+                                   int32_t type);
+  static engine::Node& CreateImage(const std::string& name, const std::string& file, engine::Vec2 image_size,
+                                   engine::Color color, int32_t type);
+  static engine::Node& CreateSpriteImage(const std::string& name,
+                                         std::shared_ptr<const engine::Sprite> sprite,
+                                         engine::Vec2 image_size, int32_t type);
+  static engine::Node& CreateSpriteImage(const std::string& name,
+                                         std::shared_ptr<const engine::Sprite> sprite,
+                                         engine::Vec2 image_size, engine::Color color, int32_t type);
+  static engine::Node& CreateSpriteImage(const std::string& name, const std::string& sprite,
+                                         engine::Vec2 image_size, int32_t type);
+  static engine::Node& CreateSpriteImage(const std::string& name, const std::string& sprite,
+                                         engine::Vec2 image_size, engine::Color color, int32_t type);
+  // Pins the element's anchors and pivot to the point (x, y) of its parent (0 left/bottom, 1
+  // right/top) and sets its anchored position.
+  static void AnchorPivotPosition(engine::Node& rectTransform, float x, float y,
+                                  engine::Vec2 anchoredPosition);
   // --- end UI toolkit ---
 
   // ===== Fields (public: every subsystem's topic file reads and writes them) =====
@@ -355,18 +399,6 @@ class Game : public engine::Component {
   void ComputeScreenMetrics();
   void PrepareAudio();
   void RunJobs(float dt);
-
-  // Until game/ui's widget factory lands (core/game_ui_pending.cpp): a view, a label and an image
-  // built as the factory would; replaced by CreateView, CreateLabel and CreateImage then.
-  engine::Node& PendingView(const std::string& name, int layer);
-  engine::Node& PendingLabel(const std::string& name, const std::string& font, const std::string& text,
-                             int size, engine::Color color, engine::Vec2 box, int anchor, float line_space);
-  engine::Node& PendingImage(const std::string& name, const std::string& file, engine::Vec2 size,
-                             engine::Color color);
-  engine::Node& PendingSpriteImage(const std::string& name, const std::string& sprite, engine::Vec2 size,
-                                   engine::Color color);
-  engine::Node& PendingSpriteButton(const std::string& name, const std::string& sprite, engine::Vec2 size,
-                                    engine::Color color, std::function<void()> action);
 
   GameServices _services;
   bool _pauseRecorded = false;  // a resume without a recorded pause has nothing to catch up

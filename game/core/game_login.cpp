@@ -141,29 +141,31 @@ void Game::ShowLoginButtons() {
   };
 
   if (fb) {
-    engine::Node& button =
-        PendingSpriteButton("FB Connect Button", "bt_blue", {300, 100}, engine::Color::White(), [this] {
+    engine::Node& button = CreateSpriteButton(
+        "FB Connect Button", "bt_blue", {300, 100}, engine::Color::White(),
+        [this] {
           PlaySound(buttonSound, 1, 0);
           if (_facebookScript) FBLogin();
-        });
+        },
+        1);
     button.SetParent(&container, engine::Placement::KeepLocal);
     button.SetLocalPosition({0, -150});
 
-    engine::Node& icon = PendingSpriteImage("", "facebook_white", {0, 0}, engine::Color::White());
+    engine::Node& icon = CreateSpriteImage("", "facebook_white", {0, 0}, engine::Color::White(), 0);
     icon.SetParent(&button, engine::Placement::KeepLocal);
     icon.SetLocalPosition({-90, 0});
 
-    engine::Node& label = PendingLabel("", BUTTON_FONT, "Facebook\nConnect<i>!</i>", 32, {1, 1, 0.75f, 1},
-                                       {250, 120}, 4, 0.75f);
+    engine::Node& label =
+        CreateLabel(BUTTON_FONT, "Facebook\nConnect<i>!</i>", 32, {1, 1, 0.75f, 1}, {250, 120}, 4, 0.75f);
     label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
     label.SetParent(&button, engine::Placement::KeepLocal);
     label.SetLocalPosition({40, 0});
 
-    engine::Node& ribbon = PendingSpriteImage("Flas", "flag", {220, 30}, {1, 0, 0, 1});
+    engine::Node& ribbon = CreateSpriteImage("Flas", "flag", {220, 30}, {1, 0, 0, 1}, 1);
     ribbon.SetParent(&button, engine::Placement::KeepLocal);
     ribbon.SetLocalPosition({60, 48});
-    engine::Node& ribbonLabel = PendingLabel("", COMMON_FONT, "SAVE GAME DATA<i>!</i>", 20,
-                                             engine::Color::White(), {220, 30}, 4, 1.0f);
+    engine::Node& ribbonLabel =
+        CreateLabel(COMMON_FONT, "SAVE GAME DATA<i>!</i>", 20, engine::Color::White(), {220, 30}, 4, 1.0f);
     ribbonLabel.GetComponent<engine::Text>()->SetShadow({engine::Color(0.5f, 0, 0, 0.5f), {2, -2}});
     ribbonLabel.SetParent(&ribbon, engine::Placement::KeepLocal);
     ribbonLabel.SetLocalPosition({-5, 0});
@@ -172,22 +174,20 @@ void Game::ShowLoginButtons() {
   if (fb || apple) {
     engine::Vec2 size = fb ? engine::Vec2(300, 80) : engine::Vec2(260, 70);
     engine::Node& button =
-        PendingSpriteButton("Guest Button", "bt_gray", size, engine::Color::White(), guestLogin);
+        CreateSpriteButton("Guest Button", "bt_gray", size, engine::Color::White(), guestLogin, 1);
     button.SetParent(&container, engine::Placement::KeepLocal);
     button.SetLocalPosition({0, -250});
-    engine::Node& label =
-        PendingLabel("", BUTTON_FONT, "Play as Guest", 32, {1, 1, 1, 0.85f}, {300, 80}, 4, 1.0f);
+    engine::Node& label = CreateLabel(BUTTON_FONT, "Play as Guest", 32, {1, 1, 1, 0.85f}, {300, 80}, 4, 1.0f);
     label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
     label.SetParent(&button, engine::Placement::KeepLocal);
   } else {
     engine::Node& button =
-        PendingSpriteButton("Start Button", "", {W_WIDTH, W_HEIGHT}, engine::Color::Clear(), guestLogin);
+        CreateSpriteButton("Start Button", "", {W_WIDTH, W_HEIGHT}, engine::Color::Clear(), guestLogin, 0);
     button.SetParent(&container, engine::Placement::KeepLocal);
-    engine::Node& back = PendingSpriteImage("Label BG", "bg_linetext", {500, 60}, engine::Color::White());
+    engine::Node& back = CreateSpriteImage("Label BG", "bg_linetext", {500, 60}, engine::Color::White(), 1);
     back.SetParent(&button, engine::Placement::KeepLocal);
     back.SetLocalPosition({0, -200});
-    engine::Node& label =
-        PendingLabel("", BUTTON_FONT, "TAP TO START", 45, {1, 1, 0.75f, 1}, {300, 80}, 4, 1.0f);
+    engine::Node& label = CreateLabel(BUTTON_FONT, "TAP TO START", 45, {1, 1, 0.75f, 1}, {300, 80}, 4, 1.0f);
     label.GetComponent<engine::Text>()->SetOutline({engine::Color::Black(), {1, -1}});
     label.SetParent(&button, engine::Placement::KeepLocal);
     label.SetLocalPosition({0, -200});

@@ -40,6 +40,10 @@ bool Game::SendRequest(const protocol::requests::RequestInfo& request, RequestCa
 
 engine::Routine Game::HttpRequest(std::string method, RequestData data, RequestCallback callback) {
   std::string url = BuildRequestUrl(method, data);
+  if (!_services.transport) {
+    NetworkError(300, "no HTTP transport");
+    co_return;
+  }
   platform::HttpResponse response = co_await platform::HttpGet(Transport(), url);
   // The routine lives on the Game node, so the controller is still here when the answer comes.
   if (!response.Succeeded()) {

@@ -10,7 +10,7 @@ namespace game {
 // Round screen (round/): an empty "GameView" holding its background and base.
 void Game::InitGameView() {
   if (gameView) gameView->DestroyImmediate();
-  engine::Node& view = PendingView("GameView", 0);
+  engine::Node& view = CreateView("GameView", 0);
   GetScene().CreateNode("Background", &view);
   GetScene().CreateNode("Base", &view);
   gameView = engine::Ref<engine::Node>(view);
@@ -19,7 +19,7 @@ void Game::InitGameView() {
 // Lobby (progression/): an empty "MainView".
 void Game::InitMainView() {
   if (mainView) mainView->DestroyImmediate();
-  mainView = engine::Ref<engine::Node>(PendingView("MainView", 10));
+  mainView = engine::Ref<engine::Node>(CreateView("MainView", 10));
 }
 
 void Game::MoveThemeList(int32_t) {}                              // lobby (progression/)
@@ -42,9 +42,5 @@ void Game::RegisterNotificationChannel() {}
 engine::Routine Game::RequestNotificationPermission() {
   co_return;
 }
-
-// Top bar and quest badge (ui/): nothing to move or update until those widgets exist.
-void Game::SetTopBarView(engine::Ref<engine::Node>, bool) {}
-void Game::UpdateQuestBadge() {}
 
 }  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/scene.h"
 #include "game/core/game.h"
 #include "game/core/security_player_prefs.h"
+#include "game/ui/labeled_image.h"
+#include "game/ui/top_bar.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -14,10 +16,10 @@ namespace game {
 
 void Game::OpenIntro() {
   if (introView) introView->DestroyImmediate();
-  engine::Node& view = PendingView("IntroView", 20);
+  engine::Node& view = CreateView("IntroView", 20);
   introView = engine::Ref<engine::Node>(view);
 
-  engine::Node& background = PendingImage("Intro BG", "Images/intro", {0, 0}, engine::Color::White());
+  engine::Node& background = CreateImage("Intro BG", "Images/intro", {0, 0}, 0);
   background.SetParent(&view, engine::Placement::KeepLocal);
   engine::Vec2 size = background.GetSize();
   if (size.x > 0 && size.y > 0) background.SetScale(std::max(S_WIDTH / size.x, S_HEIGHT / size.y));
@@ -31,14 +33,14 @@ void Game::OpenIntro() {
 
 void Game::StartLoading(const std::string& message) {
   if (!loadingView) {
-    engine::Node& view = PendingView("LoadingView", 100);
+    engine::Node& view = CreateView("LoadingView", 100);
     loadingView = engine::Ref<engine::Node>(view);
     // Fully transparent, and it takes every tap while the overlay shows.
-    engine::Node& blocker = PendingImage("", "", {W_WIDTH, W_HEIGHT}, engine::Color::Clear());
+    engine::Node& blocker = CreateImage("", "", {W_WIDTH, W_HEIGHT}, engine::Color::Clear(), 0);
     blocker.SetParent(&view, engine::Placement::KeepLocal);
     blocker.SetLocalPosition(W_POSITION);
     engine::Node& label =
-        PendingLabel("Loading", BUTTON_FONT, message, 50, engine::Color::White(), {500, 100}, 4, 1.0f);
+        CreateLabel("Loading", BUTTON_FONT, message, 50, engine::Color::White(), {500, 100}, 4, 1.0f);
     label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
     label.SetParent(&view, engine::Placement::KeepLocal);
     label.SetLocalPosition(W_POSITION);
@@ -139,6 +141,16 @@ void Game::Restart(bool reset_local_data) {
   gameView.Reset();
   if (mainView) mainView->DestroyImmediate();
   mainView.Reset();
+}
+
+void Game::SetTopBarView(engine::Ref<engine::Node> view, bool profileEnabled) {
+  if (_topBar) _topBar->SetView(view.Get(), profileEnabled);
+}
+
+void Game::UpdateQuestBadge() {
+  if (!questNews) return;
+  questNews->SetEnable(_questNews > 0);
+  if (auto* label = questNews->Label()) label->SetText(std::to_string(_questNews));
 }
 
 void Game::ResetLocalData() {
