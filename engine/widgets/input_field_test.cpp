@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/render/draw_context.h"
 #include "engine/render/image.h"
 #include "engine/render/text.h"
 #include "engine/view.h"
@@ -39,6 +40,15 @@ struct InputFieldFixture : ::testing::Test {
     field->AddOnEndEdit([this](const std::string& s) { ends.push_back(s); });
     engine.Step(0.016f);
   }
+  // Solid quads of the caret's colour in a drawn frame.
+  int CaretQuads() {
+    DrawContext context;
+    scene.Draw(context);
+    int n = 0;
+    for (auto& c : context.Commands())
+      if (!c.texture && c.color == field->GetCaretColor()) ++n;
+    return n;
+  }
   void Tap(Vec2 at) {
     scene.Events().PointerDown(at);
     scene.Events().PointerUp(at);
@@ -51,9 +61,11 @@ TEST_F(InputFieldFixture, TapFocusesTypingShowsTextAsTypedAndEndsOnEnter) {
   EXPECT_EQ(field->GetString(), "");
   EXPECT_TRUE(placeholderNode.IsActiveSelf());
 
+  EXPECT_EQ(CaretQuads(), 0);
   Tap({0, 0});
   ASSERT_TRUE(field->IsFocused());
   EXPECT_TRUE(field->IsCaretVisible());
+  EXPECT_EQ(CaretQuads(), 1);
   scene.Events().TypeText("<b>Jo");
   scene.Events().TypeText("\xC3\xA9");  // é
   EXPECT_EQ(field->GetString(), "<b>Jo\xC3\xA9");
@@ -66,6 +78,7 @@ TEST_F(InputFieldFixture, TapFocusesTypingShowsTextAsTypedAndEndsOnEnter) {
   // The caret blinks: hidden in the second half of each period.
   engine.Step(0.7f);
   EXPECT_FALSE(field->IsCaretVisible());
+  EXPECT_EQ(CaretQuads(), 0);
   engine.Step(0.5f);
   EXPECT_TRUE(field->IsCaretVisible());
 

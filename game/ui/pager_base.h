@@ -2,6 +2,8 @@
 // whose first child is the strip of pages (the content); it listens to the scroll area's drags,
 // glides the strip to a whole page each frame, and on release either turns one page (a quick drag
 // past the threshold) or settles on the nearest page. The scroll area's inertia is switched off.
+// Add the ScrollArea to the element before the pager: the input goes to the first drag handler on
+// the element, and the scroll area passes it on.
 #pragma once
 
 #include <cstdint>
