@@ -60,7 +60,7 @@ class DrawContext {
   const std::vector<DrawVertex>& Vertices() const { return _vertices; }
   const std::vector<Rect>& Clips() const { return _clips; }
 
-  // Bitmap pixels per design unit that labels bake at (the renderer's output scale).
+  // Bitmap pixels per design unit that labels and image bakes use (the renderer's output scale).
   float TextScale() const { return _textScale; }
   void SetTextScale(float scale) { _textScale = scale > 0 ? scale : 1; }
 
