@@ -125,40 +125,41 @@ void GameServer::Stop() {
 void GameServer::Routes() {
   httplib::Server& http = *_http;
 
-  for (const auto& [path, handler] : GameRoutes()) {
-    std::string route(path);
-    Handler h = handler;
-    http.Get(route, [this, route, h](const httplib::Request& req, httplib::Response& res) {
-      auto started = std::chrono::steady_clock::now();
-      Call call;
-      protocol::Packet packet;
-      std::optional<std::string> text;
-      std::string why;
-      std::optional<protocol::requests::ParsedInfo> info;
-      if (!req.has_param("info")) {
-        packet = Refusal("Missing request.");
-      } else if (!(text = protocol::SecurityNetwork::Decrypt(req.get_param_value("info"),
-                                                             _settings.cipher_key))) {
-        packet = Refusal("Unreadable request.");
-      } else if (!(info = protocol::requests::ParseInfo(route, *text, &why))) {
-        packet = Refusal("Malformed request.");
-      } else {
-        call.fields = std::move(info->fields);
-        call.receipt = req.get_param_value("receipt");
-        try {
-          packet = (_economy.*h)(call);
-        } catch (const std::exception& e) {
-          // The session's destructor has rolled the transaction back; nothing of the request stays.
-          std::fprintf(stderr, "corvella-server: %s failed: %s\n", route.c_str(), e.what());
-          packet = Refusal("Server error, please try later.");
-        }
+  // Game paths are looked up by name before the router's pattern list, which is tried in order.
+  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    auto route = GameRoutes().find(req.path);
+    if (route == GameRoutes().end() || req.method != "GET")
+      return httplib::Server::HandlerResponse::Unhandled;
+    Handler h = route->second;
+    auto started = std::chrono::steady_clock::now();
+    Call call;
+    protocol::Packet packet;
+    std::optional<std::string> text;
+    std::string why;
+    std::optional<protocol::requests::ParsedInfo> info;
+    if (!req.has_param("info")) {
+      packet = Refusal("Missing request.");
+    } else if (!(text =
+                     protocol::SecurityNetwork::Decrypt(req.get_param_value("info"), _settings.cipher_key))) {
+      packet = Refusal("Unreadable request.");
+    } else if (!(info = protocol::requests::ParseInfo(req.path, *text, &why))) {
+      packet = Refusal("Malformed request.");
+    } else {
+      call.fields = std::move(info->fields);
+      call.receipt = req.get_param_value("receipt");
+      try {
+        packet = (_economy.*h)(call);
+      } catch (const std::exception& e) {
+        // The session's destructor has rolled the transaction back; nothing of the request stays.
+        std::fprintf(stderr, "corvella-server: %s failed: %s\n", req.path.c_str(), e.what());
+        packet = Refusal("Server error, please try later.");
       }
-      res.set_content(protocol::WritePacket(packet), "application/json");
-      double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-      _log.Write(route, 200, packet.result, call.user_id, ms);
-    });
-  }
+    }
+    res.set_content(protocol::WritePacket(packet), "application/json");
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    _log.Write(req.path, 200, packet.result, call.user_id, ms);
+    return httplib::Server::HandlerResponse::Handled;
+  });
 
   http.Get("/health",
            [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
