@@ -1,8 +1,11 @@
 // The headless client binary against a real corvella-server on loopback: start-up, the server
 // check, the login buttons and the login. Each case runs `corvella --headless --script` and reads
 // the script's verdict from the exit code.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +201,75 @@ expect-missing MainView
 )",
                        {"--settings", settings.string()});
   EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs corvella-play with `args` and the environment changes given; output of both processes.
+ClientRun RunLauncher(const fs::path& dir, std::vector<std::string> args, bool display) {
+  std::vector<std::string> argv_text = {CORVELLA_PLAY_LAUNCHER};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  fs::path log = dir / "launcher.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::fopen(log.c_str(), "w");
+    if (f) {
+      dup2(fileno(f), STDOUT_FILENO);
+      dup2(fileno(f), STDERR_FILENO);
+    }
+    setenv("CORVELLA_DATA_DIR", dir.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    if (display)
+      setenv("DISPLAY", ":99", 1);
+    else
+      unsetenv("DISPLAY");
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ClientRun run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
+  return run;
+}
+
+TEST_F(ClientLoginTest, LauncherRunsTheLocalServerForTheClientAndStopsIt) {
+  fs::path script = _dir / "guest.script";
+  std::ofstream(script) << "wait-for 10 \"IntroView/Login/Guest Button\"\n"
+                           "tap \"IntroView/Login/Guest Button\"\n"
+                           "wait-for 10 MainView\n";
+  auto run = RunLauncher(_dir, {"--headless", "--script", script.string()}, false);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  // The launcher said where its server listened; nothing listens there once it is done.
+  auto at = run.output.find("server on http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  int port = std::stoi(run.output.substr(at + 27));
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  EXPECT_TRUE(fs::exists(_dir / "server.db"));  // the server's database lives in the data folder
+}
+
+TEST_F(ClientLoginTest, LauncherWithoutADisplaySaysHowToRunHeadless) {
+  auto run = RunLauncher(_dir, {}, false);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("--headless --script"), std::string::npos) << run.output;
 }
 
 }  // namespace
