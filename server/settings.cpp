@@ -1,8 +1,10 @@
 #include "server/settings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +120,13 @@ bool Settings::LoadFile(const std::string& path, std::string* error) {
     } else {
       *error = "setting \"" + it.key() + "\" must be a text or a whole number";
       return false;
+    }
+    // Paths in a settings file are relative to the file, so the server can start from any folder.
+    static const std::set<std::string> paths = {"database_path", "catalogue_path", "static_dir",
+                                                "access_log_path"};
+    if (paths.count(it.key()) && !value.empty() && value != "-" && value != "off" &&
+        std::filesystem::path(value).is_relative()) {
+      value = (std::filesystem::path(path).parent_path() / value).lexically_normal().string();
     }
     if (!option->set(*this, value)) {
       *error = "setting \"" + it.key() + "\" has a malformed value";

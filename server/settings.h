@@ -38,7 +38,8 @@ struct Settings {
   std::vector<SandboxSocialAccount> social_accounts;
   std::string support_email = "support@corvella.example";
 
-  // Reads a settings file over the current values. Unknown members are an error, so typos do not pass.
+  // Reads a settings file over the current values; relative paths in it are taken from the file's folder.
+  // Unknown members are an error, so typos do not pass.
   bool LoadFile(const std::string& path, std::string* error);
   // Applies --name=value / --name value options; fills `help` when --help was given.
   bool ApplyArguments(int argc, const char* const* argv, bool* help, std::string* error);

@@ -50,6 +50,7 @@ TEST(Settings, CommittedDevelopmentSettingsAreValid) {
   std::string error;
   ASSERT_TRUE(s.LoadFile(std::string(CORVELLA_SERVER_DIR) + "/dev-settings.json", &error)) << error;
   EXPECT_FALSE(s.Validate()) << *s.Validate();
+  EXPECT_EQ(s.catalogue_path, std::string(CORVELLA_SERVER_DIR) + "/catalogue.json");
 }
 
 }  // namespace
