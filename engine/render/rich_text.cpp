@@ -79,7 +79,7 @@ std::optional<Tag> ReadTag(std::string_view body) {
 
 bool SameStyle(const RichSpan& a, const RichSpan& b) {
   return a.bold == b.bold && a.italic == b.italic && a.color == b.color && a.size == b.size &&
-         a.gradient == b.gradient;
+         a.gradient == b.gradient && a.fallback_font == b.fallback_font;
 }
 
 void Append(std::vector<RichSpan>& out, const RichSpan& style, std::string_view text) {

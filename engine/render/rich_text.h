@@ -27,6 +27,7 @@ struct RichSpan {
   std::optional<Rgba8> color;  // none: the label's own colour
   std::optional<float> size;   // none: the label's size; else the size in the label's units
   std::string gradient;        // empty: none; else a gradient preset name
+  bool fallback_font = false;  // set by TextLayout::WithFallback, never by a tag
   bool operator==(const RichSpan&) const = default;
 };
 

@@ -147,9 +147,10 @@ void Text::Bake(Vec2 box, float k) {
   std::optional<FontMaterial> material;
   if (!_material.empty()) material = res.GetMaterial(_material);
 
-  auto spans = RichText::Parse(_text, _rich);
+  auto spans = TextLayout::WithFallback(RichText::Parse(_text, _rich), file, FALLBACK_FONT_FILE);
   LayoutRequest req;
   req.font_file = file;
+  req.fallback_file = FALLBACK_FONT_FILE;
   float size = _bestFit == BestFit::On ? static_cast<float>(_bestFitMax) : static_cast<float>(_fontSize);
   req.size = size * k;
   req.min_size = static_cast<float>(_bestFitMin) * k;
@@ -162,6 +163,7 @@ void Text::Bake(Vec2 box, float k) {
 
   TextPaint paint;
   paint.font_file = file;
+  paint.fallback_file = FALLBACK_FONT_FILE;
   paint.color = ToRgba8(_color, 1);
   paint.alignment = _alignment;
   // Effect distances are design units, y up; the bitmap is pixels, y down.

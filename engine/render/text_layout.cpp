@@ -53,7 +53,9 @@ struct Measurer {
   }
   TTF_Font* Font(size_t span) const {
     const auto& s = spans[span];
-    return FontCache::Instance().Get({request.font_file, SizeOf(span), s.bold, s.italic, 0});
+    const std::string& file =
+        s.fallback_font && !request.fallback_file.empty() ? request.fallback_file : request.font_file;
+    return FontCache::Instance().Get({file, SizeOf(span), s.bold, s.italic, 0});
   }
   float Width(size_t span, const std::string& text) const {
     TTF_Font* f = Font(span);
@@ -75,7 +77,58 @@ void AddToLine(LaidLine& line, const Measurer& m, size_t span, const std::string
   line.width += width;
 }
 
+// Decodes one UTF-8 sequence at `i` (advancing it); malformed bytes read as U+FFFD.
+uint32_t NextCodepoint(const std::string& t, size_t& i) {
+  auto c = static_cast<unsigned char>(t[i++]);
+  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (extra < 0) return 0xFFFD;
+  uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= t.size() || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(t[i++]) & 0x3F);
+  }
+  return cp;
+}
+
 }  // namespace
+
+std::vector<RichSpan> TextLayout::WithFallback(std::vector<RichSpan> spans, const std::string& primary,
+                                               const std::string& fallback) {
+  if (fallback.empty() || fallback == primary) return spans;
+  TTF_Font* main = FontCache::Instance().Get({primary, 16, false, false, 0});
+  if (!main) return spans;
+  std::vector<RichSpan> out;
+  for (auto& span : spans) {
+    size_t i = 0, start = 0;
+    bool current = false;
+    auto flush = [&](size_t end, bool use_fallback) {
+      if (end <= start) return;
+      RichSpan part = span;
+      part.text = span.text.substr(start, end - start);
+      part.fallback_font = use_fallback;
+      out.push_back(std::move(part));
+      start = end;
+    };
+    while (i < span.text.size()) {
+      size_t at = i;
+      uint32_t cp = NextCodepoint(span.text, i);
+      bool missing = cp > 0x7F && !TTF_GlyphIsProvided32(main, cp);
+      if (missing) {
+        // Ask again each time: the cache may have reopened the primary face meanwhile.
+        TTF_Font* alt = FontCache::Instance().Get({fallback, 16, false, false, 0});
+        missing = alt && TTF_GlyphIsProvided32(alt, cp);
+        main = FontCache::Instance().Get({primary, 16, false, false, 0});
+        if (!main) return spans;
+      }
+      if (missing != current) {
+        flush(at, current);
+        current = missing;
+      }
+    }
+    flush(span.text.size(), current);
+  }
+  return out;
+}
 
 TextLayoutResult TextLayout::Layout(const std::vector<RichSpan>& spans, const LayoutRequest& request) {
   int max_size = std::max(1, static_cast<int>(std::lround(request.size)));

@@ -14,6 +14,7 @@ enum class BestFit { Off, On };
 
 struct LayoutRequest {
   std::string font_file;
+  std::string fallback_file;   // for runs marked fallback_font
   float size = 14;             // font size in pixels; also the largest size best fit may use
   float min_size = 2;          // smallest size best fit may use
   float box_w = 0, box_h = 0;  // pixels
@@ -50,6 +51,10 @@ class TextLayout {
   // Lays `spans` out in the box. With best fit the size is the largest whole size, not above
   // `size`, whose lines all fit the box; <size=N> runs scale along with it.
   static TextLayoutResult Layout(const std::vector<RichSpan>& spans, const LayoutRequest& request);
+  // Splits runs so that characters `primary` lacks (and `fallback` has) are marked to be drawn
+  // with the fallback font: a star in a font without one still shows as a star.
+  static std::vector<RichSpan> WithFallback(std::vector<RichSpan> spans, const std::string& primary,
+                                            const std::string& fallback);
 
  private:
   static TextLayoutResult LayoutAt(const std::vector<RichSpan>& spans, const LayoutRequest& request,

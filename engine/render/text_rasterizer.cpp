@@ -130,8 +130,10 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
       for (const auto& piece : line.pieces) {
         if (CountGlyphs(piece.text) == 0) continue;
         const RichSpan& span = spans[piece.span];
+        const std::string& file =
+            span.fallback_font && !paint.fallback_file.empty() ? paint.fallback_file : paint.font_file;
         TTF_Font* font = FontCache::Instance().Get(
-            {paint.font_file, piece.pixel_size, piece.bold, piece.italic, outline_pass ? mat_w : 0});
+            {file, piece.pixel_size, piece.bold, piece.italic, outline_pass ? mat_w : 0});
         if (!font) continue;
         SDL_Surface* s = TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
         if (!s) continue;

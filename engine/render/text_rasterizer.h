@@ -38,8 +38,9 @@ struct TextMaterialStyle {
 
 struct TextPaint {
   std::string font_file;
-  Rgba8 color;        // colour of runs without a <color> tag
-  int alignment = 0;  // 0..8, only its column matters inside the bitmap
+  std::string fallback_file;  // for runs marked fallback_font
+  Rgba8 color;                // colour of runs without a <color> tag
+  int alignment = 0;          // 0..8, only its column matters inside the bitmap
   std::optional<TextEffect> shadow;
   std::optional<TextEffect> outline;  // four copies at (+-dx, +-dy)
   std::optional<TextMaterialStyle> material;

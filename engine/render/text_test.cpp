@@ -214,3 +214,44 @@ TEST_F(TextTest, OutlineShadowMaterialAndGradientPaintTheBitmap) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Comfortaa has no star; the fallback face draws it.
+constexpr const char* NO_STAR_FONT = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+
+TEST(TextFallback, GlyphsMissingFromTheFontComeFromTheFallback) {
+  auto spans =
+      TextLayout::WithFallback(RichText::Parse("a\xE2\x98\x85\xE2\x98\x85<b>b</b>", RichTextMode::Markup),
+                               NO_STAR_FONT, Text::FALLBACK_FONT_FILE);
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[0].text, "a");
+  EXPECT_FALSE(spans[0].fallback_font);
+  EXPECT_EQ(spans[1].text, "\xE2\x98\x85\xE2\x98\x85");
+  EXPECT_TRUE(spans[1].fallback_font);
+  EXPECT_TRUE(spans[2].bold && !spans[2].fallback_font);
+
+  // The star drawn through the fallback is the fallback font's own star, pixel for pixel.
+  Scene scene;
+  auto solid_pixels = [&](const char* font) {
+    Node& n = scene.CreateNode("Stars");
+    n.SetSize({300, 100});
+    auto& t = n.AddComponent<Text>("\xE2\x98\x85");
+    t.SetFont(font);
+    t.SetFontSize(60);
+    t.Refresh();
+    int solid = 0;
+    if (!t.BakedTexture()) return solid;
+    for (int y = 0; y < t.BakedTexture()->Height(); ++y)
+      for (int x = 0; x < t.BakedTexture()->Width(); ++x)
+        solid += (t.BakedTexture()->PixelAt(x, y) >> 24) == 255;
+    return solid;
+  };
+  int direct = solid_pixels(Text::FALLBACK_FONT_FILE);
+  EXPECT_GT(direct, 300);
+  EXPECT_EQ(solid_pixels(NO_STAR_FONT), direct);
+}
+
+}  // namespace
+}  // namespace engine
