@@ -73,13 +73,13 @@ void Game::Awake() {
 }
 
 void Game::ReadLocalSettings() {
-  isSound = SecurityPlayerPrefs::GetBool("isSound", true);
-  isBGM = SecurityPlayerPrefs::GetBool("isBGM", true);
-  isCaller = SecurityPlayerPrefs::GetBool("isCaller", true);
-  isNotification = SecurityPlayerPrefs::GetBool("isNotification", true);
-  isReview = SecurityPlayerPrefs::GetBool(ReviewKey(), false);
-  isTokenSent = SecurityPlayerPrefs::GetBool("isTokenSent", false);
-  _theme = SecurityPlayerPrefs::GetInt("Theme", 0);
+  isSound = SecurityPlayerPrefs::GetBool(prefs_keys::IS_SOUND, true);
+  isBGM = SecurityPlayerPrefs::GetBool(prefs_keys::IS_BGM, true);
+  isCaller = SecurityPlayerPrefs::GetBool(prefs_keys::IS_CALLER, true);
+  isNotification = SecurityPlayerPrefs::GetBool(prefs_keys::IS_NOTIFICATION, true);
+  isReview = SecurityPlayerPrefs::GetBool(prefs_keys::IS_REVIEW, false);
+  isTokenSent = SecurityPlayerPrefs::GetBool(prefs_keys::IS_TOKEN_SENT, false);
+  _theme = SecurityPlayerPrefs::GetInt(prefs_keys::THEME, 0);
 }
 
 void Game::Start() {
@@ -90,7 +90,7 @@ void Game::Start() {
   if (_adMob) InitAds();
   RegisterNotificationChannel();
   GetNode().StartRoutine(RequestNotificationPermission());
-  _theme = SecurityPlayerPrefs::GetInt("Theme", 0);
+  _theme = SecurityPlayerPrefs::GetInt(prefs_keys::THEME, 0);
 
   texts_chip.clear(), texts_coin.clear(), texts_powerup_count.clear();
   texts_key.clear(), texts_exp.clear(), texts_level.clear();
@@ -146,7 +146,7 @@ void Game::OnApplicationPause(bool paused) {
   if (paused) {
     time_paused = now;
     _pauseRecorded = true;
-    SecurityPlayerPrefs::SetString("LastOpen", FormatDateTime(now));
+    SecurityPlayerPrefs::SetString(prefs_keys::LAST_OPEN, FormatDateTime(now));
     return;
   }
   float elapsed = 0;
@@ -170,11 +170,11 @@ void Game::OnApplicationPause(bool paused) {
 
   timer_paused = 0;
   if (currentView && (currentView == mainView || currentView == themeView)) {
-    std::string stored = SecurityPlayerPrefs::GetString("banner", "");
+    std::string stored = SecurityPlayerPrefs::GetString(prefs_keys::BANNER, "");
     auto last = ParseDateTime(stored);
     if (!last) {
       // Nothing (or nothing readable) stored: start counting from now.
-      SecurityPlayerPrefs::SetString("banner", FormatDateTime(now));
+      SecurityPlayerPrefs::SetString(prefs_keys::BANNER, FormatDateTime(now));
       last = now;
     }
     if (*last + std::chrono::hours(4) < now) GetNode().StartRoutine(RequestBannerInfo(true));

@@ -178,8 +178,6 @@ class Game : public engine::Component {
   void UpdateQuestBadge();
   // Reads isSound, isBGM, isCaller, isNotification, isReview, isTokenSent and _theme from the store.
   void ReadLocalSettings();
-  // The key of the review flag carries the client version.
-  static std::string ReviewKey() { return "isReview" + PROJECT_VERSION; }
 
   // --- Request layer (core/game_request.cpp) ---
   // A routine to start at once on the Game node: sends SERVER_URL + method (+ "?" + escaped data),

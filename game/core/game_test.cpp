@@ -83,6 +83,7 @@ TEST_F(GameTest, FirstRunReadsSettingsShowsIntroAndChecksTheServer) {
   EXPECT_TRUE(game.isReview);
   EXPECT_FALSE(game.isTokenSent);
   EXPECT_EQ(game._theme, 3);
+  EXPECT_EQ(prefs_keys::IS_REVIEW, "isReview" + Game::PROJECT_VERSION);  // the key follows the version
   EXPECT_FALSE(game._userData);
   ASSERT_TRUE(game.introView);
   EXPECT_EQ(game.currentView, game.introView);

@@ -87,9 +87,9 @@ void Game::OpenGame() {
   if (mainView) mainView->SetActive(true);
   currentView = mainView;
 
-  int32_t count = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+  int32_t count = SecurityPlayerPrefs::GetInt(prefs_keys::OPEN_COUNT, 0);
   if (count > 5) GetNode().StartRoutine(RequestBannerInfo(platform::TheRandom().Range(0, 99) < 33));
-  SecurityPlayerPrefs::SetInt("OpenCount", count + 1);
+  SecurityPlayerPrefs::SetInt(prefs_keys::OPEN_COUNT, count + 1);
 
   PlayBackgroundMusic();
   CheckEvent();
@@ -120,10 +120,10 @@ void Game::GoBackToMain(int32_t theme_index) {
   }
 
   int32_t play_count = _userData ? _userData->play_count : 0;
-  if (SecurityPlayerPrefs::GetInt("PlayCount", 0) < play_count) {
+  if (SecurityPlayerPrefs::GetInt(prefs_keys::PLAY_COUNT, 0) < play_count) {
     CheckEvent();
     CheckNews();
-    SecurityPlayerPrefs::SetInt("PlayCount", play_count);
+    SecurityPlayerPrefs::SetInt(prefs_keys::PLAY_COUNT, play_count);
   } else {
     auto& random = platform::TheRandom();
     if (random.Range(0, 1) == 0) CheckEvent();
@@ -154,14 +154,15 @@ void Game::UpdateQuestBadge() {
 }
 
 void Game::ResetLocalData() {
-  for (const char* key : {"isSound", "isBGM", "isCaller", "isNotification"})
+  for (const char* key :
+       {prefs_keys::IS_SOUND, prefs_keys::IS_BGM, prefs_keys::IS_CALLER, prefs_keys::IS_NOTIFICATION})
     SecurityPlayerPrefs::SetBool(key, true);
-  SecurityPlayerPrefs::SetBool(ReviewKey(), false);
-  SecurityPlayerPrefs::SetBool("isTokenSent", false);
-  SecurityPlayerPrefs::SetInt("Theme", 0);
-  SecurityPlayerPrefs::SetString("FBToken", "");
-  SecurityPlayerPrefs::SetInt("OpenCount", 0);
-  SecurityPlayerPrefs::SetInt("PlayCount", 0);
+  SecurityPlayerPrefs::SetBool(prefs_keys::IS_REVIEW, false);
+  SecurityPlayerPrefs::SetBool(prefs_keys::IS_TOKEN_SENT, false);
+  SecurityPlayerPrefs::SetInt(prefs_keys::THEME, 0);
+  SecurityPlayerPrefs::SetString(prefs_keys::FB_TOKEN, "");
+  SecurityPlayerPrefs::SetInt(prefs_keys::OPEN_COUNT, 0);
+  SecurityPlayerPrefs::SetInt(prefs_keys::PLAY_COUNT, 0);
   ReadLocalSettings();
 }
 

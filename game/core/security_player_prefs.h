@@ -66,4 +66,24 @@ class SecurityPlayerPrefs {
   static inline std::vector<uint8_t> _iv;
 };
 
+// The keys the game keeps in the store (booleans are "True"/"False", date-times in the form
+// FormatDateTime writes). The review keys carry the client version.
+namespace prefs_keys {
+inline constexpr const char* IS_SOUND = "isSound";                            // bool, default true
+inline constexpr const char* IS_BGM = "isBGM";                                // bool, default true
+inline constexpr const char* IS_CALLER = "isCaller";                          // bool, default true
+inline constexpr const char* IS_NOTIFICATION = "isNotification";              // bool, default true
+inline constexpr const char* IS_TOKEN_SENT = "isTokenSent";                   // bool, default false
+inline constexpr const char* IS_REVIEW = "isReview1.1.1";                     // bool, default false
+inline constexpr const char* IS_REVIEW_REQUESTED = "isReviewRequested1.1.1";  // bool, default false
+inline constexpr const char* THEME = "Theme";                                 // int, default 0
+inline constexpr const char* OPEN_COUNT = "OpenCount";                        // int, default 0
+inline constexpr const char* PLAY_COUNT = "PlayCount";                        // int, default 0
+inline constexpr const char* BANNER = "banner";                               // date-time, default empty
+inline constexpr const char* BANNER_INFO = "BannerInfo";                      // text, default empty
+inline constexpr const char* LAST_OPEN = "LastOpen";                          // date-time, never read
+inline constexpr const char* HOURLY = "Hourly";                               // date-time, never read
+inline constexpr const char* FB_TOKEN = "FBToken";                            // text, written empty on reset
+}  // namespace prefs_keys
+
 }  // namespace game
