@@ -198,6 +198,21 @@ RoundSceneStats BuildRoundScene(Scene& scene) {
   gi.SetFillMethod(FillMethod::Radial360);
   gi.SetFillOrigin(2);
   gi.SetFillAmount(0.62f);
+  // Power-up buttons with their counts, and the last called balls.
+  for (int k = 0; k < 6; ++k) {
+    Node& button = b.Make("Powerup", view, {-370.0f + k * 60, -270}, {52, 52});
+    b.AddImage(button, b.button, {0.6f, 0.3f, 0.8f, 1});
+    Node& icon = b.Make("Icon", button, {0, 4}, {34, 34});
+    b.AddImage(icon, b.avatar).SetType(ImageType::Simple);
+    Node& badge = b.Make("Count", button, {18, -18}, {22, 16});
+    b.AddImage(badge, b.ball, Color::Black());
+  }
+  for (int k = 0; k < 5; ++k) {
+    Node& called = b.Make("Called Ball", view, {460.0f + k * 34, 250}, {32, 32});
+    b.AddImage(called, b.ball, {1, 0.9f, 0.3f, 1});
+    Node& shine = b.Make("Shine", called, {-6, 6}, {10, 10});
+    b.AddImage(shine, b.avatar, {1, 1, 1, 0.6f}).SetType(ImageType::Simple);
+  }
   // Remaining labels of a busy screen (room name, bingos left, hints) to reach about 400.
   size_t extra = b.stats.labels < 400 ? 400 - b.stats.labels : 0;
   Node& hints = b.Make("Hints", view, {0, 250}, {1136, 30});

@@ -20,7 +20,8 @@ void DrawContext::Clear() {
 
 void DrawContext::AddQuad(const Texture* texture, const Affine& world, const Rect& local, const UvRect& uv,
                           const Color& color) {
-  if (color.a <= 0.0f || local.w == 0 || local.h == 0) return;
+  // Scaled to nothing (a pop-in at scale 0): nothing to draw.
+  if (color.a <= 0.0f || local.w == 0 || local.h == 0 || world.Determinant() == 0) return;
   int clip = _clipStack.empty() ? -1 : _clipStack.back();
   if (clip == CLIP_NOTHING) return;
   DrawCommand cmd;
@@ -40,7 +41,7 @@ void DrawContext::AddQuad(const Texture* texture, const Affine& world, const Rec
 
 void DrawContext::AddTriangles(const Texture* texture, const Affine& world, std::span<const DrawVertex> local,
                                const Color& color) {
-  if (color.a <= 0.0f || local.size() < 3) return;
+  if (color.a <= 0.0f || local.size() < 3 || world.Determinant() == 0) return;
   int clip = _clipStack.empty() ? -1 : _clipStack.back();
   if (clip == CLIP_NOTHING) return;
   DrawCommand cmd;

@@ -126,9 +126,14 @@ TEST_F(RendererTest, MasksClipChildrenAndNest) {
   inner.SetLocalPosition({100, 0});
   inner.SetSize({100, 400});
   inner.AddComponent<Mask>();
-  Box(inner, {0, 0}, {600, 600}, {0, 0, 1, 1});  // clipped to x 50..100 (inner within outer)
-  Box(*view, {400, 0}, {20, 20}, {0, 1, 0, 1});  // after the masks: unclipped
+  Box(inner, {0, 0}, {600, 600}, {0, 0, 1, 1});                  // clipped to x 50..100 (inner within outer)
+  Box(*view, {400, 0}, {20, 20}, {0, 1, 0, 1});                  // after the masks: unclipped
+  Node& turned = Box(outer, {-60, 0}, {20, 600}, {0, 1, 0, 1});  // rotated content is clipped too
+  turned.SetRotation(10);
   Render();
+  // Turned 10 degrees counter-clockwise, the bar's centre line runs through x = -60 - y tan(10).
+  EXPECT_TRUE(Near(At(-60 - 80 * 0.1763f, 80), 0, 255, 0));
+  EXPECT_TRUE(Near(At(-60 - 120 * 0.1763f, 120), 255, 255, 255));  // above the mask
   EXPECT_TRUE(Near(At(-90, 90), 255, 0, 0));
   EXPECT_TRUE(Near(At(-110, 0), 255, 255, 255));
   EXPECT_TRUE(Near(At(0, 110), 255, 255, 255));
