@@ -87,8 +87,8 @@ Account Economy::NewAccount(StorageSession& s, const std::string& device_id) {
   return a;
 }
 
-std::string Economy::PublicUrl(const std::string& path) const {
-  if (!path.empty() && path[0] == '/') return _settings.public_base_url + path;
+std::string Economy::PublicUrl(const Call& call, const std::string& path) {
+  if (!path.empty() && path[0] == '/') return call.base_url + path;
   return path;
 }
 
@@ -390,12 +390,12 @@ protocol::Packet Economy::Announcements(Call& call) {
   p.result = 1;
   if (_catalogue.event) {
     protocol::EventData e = *_catalogue.event;
-    e.url = PublicUrl(*e.url);
+    e.url = PublicUrl(call, *e.url);
     p.event_packet = e;
   }
   if (_catalogue.news) {
     protocol::NewsData n = *_catalogue.news;
-    n.url = PublicUrl(*n.url);
+    n.url = PublicUrl(call, *n.url);
     p.news_packet = n;
   }
   return p;

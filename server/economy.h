@@ -21,7 +21,8 @@ namespace server {
 struct Call {
   std::vector<std::string> fields;
   std::string receipt;
-  int32_t user_id = 0;  // filled by the handler for the access log
+  std::string base_url;  // address this request reached the server at (for picture links)
+  int32_t user_id = 0;   // filled by the handler for the access log
 
   const std::string& Text(size_t i) const { return fields.at(i); }
   int64_t Int(size_t i) const;
@@ -72,7 +73,7 @@ class Economy {
   std::vector<protocol::InboxData> InboxRecords(StorageSession& s, const Account& a) const;
   std::vector<protocol::FriendData> FriendRecords(StorageSession& s, const Account& a) const;
   std::vector<protocol::ProductData> ProductRecords() const;
-  std::string PublicUrl(const std::string& path) const;
+  static std::string PublicUrl(const Call& call, const std::string& path);
   PuzzleState PuzzleOf(const std::vector<PuzzleState>& puzzles, int32_t theme_id) const;
   bool CardAllowed(StorageSession& s, const Account& a, const ThemeRule& theme, int64_t cards) const;
   void AddQuestProgress(StorageSession& s, const Account& a,

@@ -78,6 +78,17 @@ bool SafeName(const std::string& name) {
 
 }  // namespace
 
+std::string GameServer::BaseUrl(const httplib::Request& req) const {
+  if (!_settings.public_base_url.empty()) return _settings.public_base_url;
+  // Without a configured address, the one the client used; only a plain host[:port] is taken.
+  std::string host = req.get_header_value("Host");
+  if (host.empty() || host.size() > 255 ||
+      host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") !=
+          std::string::npos)
+    host = _settings.listen_host + ":" + std::to_string(_port);
+  return "http://" + host;
+}
+
 GameServer::GameServer(Settings settings, Catalogue catalogue, std::unique_ptr<Storage> storage,
                        const Clock& clock)
     : _settings(std::move(settings)),
@@ -147,6 +158,7 @@ void GameServer::Routes() {
     } else {
       call.fields = std::move(info->fields);
       call.receipt = req.get_param_value("receipt");
+      call.base_url = BaseUrl(req);
       try {
         packet = (_economy.*h)(call);
       } catch (const std::exception& e) {
@@ -207,7 +219,7 @@ void GameServer::Routes() {
           return;
         }
         if (req.get_param_value("redirect") == "false") {
-          std::string url = _settings.public_base_url + "/graph/" + id + "/picture?type=square";
+          std::string url = BaseUrl(req) + "/graph/" + id + "/picture?type=square";
           res.set_content(nlohmann::json{{"data", {{"url", url}, {"width", 100}, {"height", 100}}}}.dump(),
                           "application/json");
           return;
@@ -227,9 +239,9 @@ void GameServer::Routes() {
   });
 
   // ---- cross-promotion: "image address|link" ----
-  auto cross = [this](const httplib::Request&, httplib::Response& res) {
+  auto cross = [this](const httplib::Request& req, httplib::Response& res) {
     std::string image = _catalogue.banner_image;
-    if (!image.empty() && image[0] == '/') image = _settings.public_base_url + image;
+    if (!image.empty() && image[0] == '/') image = BaseUrl(req) + image;
     res.set_content(image + "|" + _catalogue.banner_link, "text/plain; charset=utf-8");
   };
   http.Get("/cross/", cross);

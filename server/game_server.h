@@ -16,7 +16,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace server {
 
@@ -36,6 +37,7 @@ class GameServer {
 
  private:
   void Routes();
+  std::string BaseUrl(const httplib::Request& req) const;
 
   Settings _settings;
   Catalogue _catalogue;

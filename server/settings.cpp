@@ -46,7 +46,9 @@ const std::vector<Option>& Options() {
       INT_OPTION(threads, "worker threads; each open client connection holds one (default 64)"),
       TEXT_OPTION(database_path, "SQLite database file (created and migrated when missing)"),
       TEXT_OPTION(catalogue_path, "catalogue JSON: themes, products, levels, quests, offers"),
-      TEXT_OPTION(public_base_url, "base address clients reach this server at (for picture links)"),
+      TEXT_OPTION(
+          public_base_url,
+          "base address clients reach this server at, for picture links (default: the request's Host)"),
       TEXT_OPTION(static_dir, "folder of pictures served under /static/ (drawn when missing)"),
       TEXT_OPTION(access_log_path, "access log file; empty = standard error, '-' = standard output, 'off'"),
       TEXT_OPTION(cipher_key, "request cipher key, 32 ASCII characters shared with the client (secret)"),

@@ -22,7 +22,8 @@ struct Settings {
   std::string database_path = "corvella.db";
   std::string catalogue_path = "server/catalogue.json";
   // Base address the client reaches this server at; picture addresses in answers start with it.
-  std::string public_base_url = "http://127.0.0.1:8600";
+  // Empty: "http://" + the Host the request was sent to.
+  std::string public_base_url;
   // Folder with picture files served under /static/; when a file is missing a picture is drawn.
   std::string static_dir;
   std::string access_log_path;  // empty: standard error; "-": standard output; "off": no log

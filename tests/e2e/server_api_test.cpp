@@ -463,7 +463,7 @@ TEST_F(ServerApi, EventAndNewsComeTogetherWithPictureAddresses) {
     auto p = server.Send(path, {S(u.user_id)});
     ASSERT_EQ(p.result, 1) << path;
     ASSERT_TRUE(p.event_packet && p.news_packet) << path;
-    EXPECT_EQ(*p.event_packet->url, "http://127.0.0.1:0/static/event_sale.png");
+    EXPECT_EQ(*p.event_packet->url, server.Base() + "/static/event_sale.png");
     EXPECT_EQ(p.event_packet->product_id->front(), "com.quenvale.corvella.iap.event0");
     EXPECT_EQ(p.news_packet->target, 2);
   }
@@ -552,7 +552,7 @@ TEST_F(ServerApi, SandboxServicesAnswer) {
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
   auto cross = server.Get("/cross/?title=quenvale.corvella&platform=android&lang=en");
   ASSERT_TRUE(cross && cross->status == 200);
-  EXPECT_EQ(cross->body, "http://127.0.0.1:0/static/banner_cross.png|https://corvella.example/more-games");
+  EXPECT_EQ(cross->body, server.Base() + "/static/banner_cross.png|https://corvella.example/more-games");
   auto banner = server.Get("/static/banner_cross.png");
   ASSERT_TRUE(banner && banner->status == 200);
   EXPECT_EQ(banner->body.substr(1, 3), "PNG");

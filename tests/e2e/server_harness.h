@@ -58,7 +58,6 @@ class TestServer {
     this->catalogue = *catalogue;
     auto storage = server::SqliteStorage::Open(db_path, &error);
     EXPECT_TRUE(storage) << error;
-    settings.public_base_url = "http://127.0.0.1:0";
     _server = std::make_unique<server::GameServer>(settings, *catalogue, std::move(storage), clock);
     EXPECT_TRUE(_server->Start(&error)) << error;
     _client = std::make_unique<httplib::Client>("127.0.0.1", _server->Port());
@@ -82,6 +81,8 @@ class TestServer {
     if (!receipt.empty()) query += "&receipt=" + httplib::detail::encode_query_param(receipt);
     return Parse(Get(query));
   }
+  // Picture links are built from the address the request was sent to.
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(_server->Port()); }
   httplib::Result Get(const std::string& path_and_query) { return _client->Get(path_and_query.c_str()); }
   protocol::Packet Parse(const httplib::Result& res) {
     EXPECT_TRUE(res);
