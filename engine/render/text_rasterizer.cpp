@@ -178,22 +178,34 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
   }
   PaintCanvas(final_canvas, body);
 
-  auto texture = Texture::Create(w, h);
+  // Crop to the inked pixels: the margin was only room for effects, and every transparent pixel
+  // kept would be read again on every frame the label is drawn.
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = final_canvas.px.data() + static_cast<size_t>(y) * w * 4;
+    for (int x = 0; x < w; ++x)
+      if (s[x * 4 + 3]) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  }
+  if (x1 < 0) return out;
+  auto texture = Texture::Create(x1 - x0 + 1, y1 - y0 + 1);
   if (!texture) return out;
   SDL_Surface* dst = texture->Surface();
   SDL_LockSurface(dst);
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch);
+  for (int y = y0; y <= y1; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (y - y0) * dst->pitch);
     const uint8_t* s = final_canvas.px.data() + static_cast<size_t>(y) * w * 4;
-    for (int x = 0; x < w; ++x) {
+    for (int x = x0; x <= x1; ++x) {
       const uint8_t* p = s + x * 4;
-      row[x] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      row[x - x0] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     }
   }
   SDL_UnlockSurface(dst);
   out.texture = std::move(texture);
-  out.left = static_cast<float>(-pad);
-  out.top = static_cast<float>(-pad);
+  out.left = static_cast<float>(x0 - pad);
+  out.top = static_cast<float>(y0 - pad);
   return out;
 }
 
