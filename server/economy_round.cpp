@@ -144,7 +144,6 @@ protocol::Packet Economy::EndRound(Call& call) {
   Change(*s, *a, "round", chip + extra_chip + stake_payout, coin + extra_coin, key - opened);
 
   const int32_t old_level = a->level;
-  const auto old_cards = CardRecords(*s, *a);
   a->exp += exp_gain;
   protocol::Packet p;
   int64_t level_chip = 0, level_coin = 0;
@@ -167,12 +166,13 @@ protocol::Packet Economy::EndRound(Call& call) {
   a->total_card = static_cast<int32_t>(a->total_card + cards);
   s->UpdateAccount(*a);
 
-  auto puzzles = s->Puzzles(a->user_id);
-  if (piece > 0 && !theme.special()) {
-    PuzzleState state = PuzzleOf(puzzles, d.theme_id);
-    state.piece = static_cast<int32_t>(state.piece + piece);
-    s->PutPuzzle(a->user_id, state);
-    puzzles = s->Puzzles(a->user_id);
+  PuzzleState puzzle;
+  if (!theme.special()) {
+    puzzle = PuzzleOf(s->Puzzles(a->user_id), d.theme_id);
+    if (piece > 0) {
+      puzzle.piece = static_cast<int32_t>(puzzle.piece + piece);
+      s->PutPuzzle(a->user_id, puzzle);
+    }
   }
   AddQuestProgress(
       *s, *a, {{"PLAY", 1}, {"BINGO", bingos}, {"CARD", cards}, {"CHEST", opened}, {"POWERUP", power_used}});
@@ -180,11 +180,17 @@ protocol::Packet Economy::EndRound(Call& call) {
 
   p.result = 1;
   p.user_packet = UserRecord(*a);
-  p.theme_packet = ThemeRecords(puzzles);
-  p.user_puzzle_packet = UserPuzzleRecords(puzzles);
+  // Only the room just played can have changed; the client updates the theme that the record names.
+  if (!theme.special()) {
+    const auto* tier = _catalogue.Puzzle(puzzle.tier);
+    p.user_puzzle_packet = std::vector<protocol::UserPuzzleData>{
+        {d.theme_id, puzzle.tier, puzzle.piece, puzzle.collected, tier ? tier->size : 0}};
+  }
   if (a->level > old_level) {
+    Account before = *a;
+    before.level = old_level;
     auto cards_now = CardRecords(*s, *a);
-    if (cards_now != old_cards) p.user_card_packet = std::move(cards_now);
+    if (cards_now != CardRecords(*s, before)) p.user_card_packet = std::move(cards_now);
   }
   p.quest_packet = QuestRecord(*s, *a, false);
   s->Commit();

@@ -137,7 +137,7 @@ TEST_F(ServerApi, NormalRoundIsChargedAtStartAndSettledOnce) {
   ASSERT_TRUE(end.user_puzzle_packet);
   EXPECT_EQ(end.user_puzzle_packet->front().theme_id, 3);
   EXPECT_EQ(end.user_puzzle_packet->front().piece, 2);
-  EXPECT_EQ((*end.theme_packet)[2].piece, 2);
+  EXPECT_EQ(end.user_puzzle_packet->size(), 1u);
   EXPECT_FALSE(end.reward_packet);
 
   auto before = server.Account(u.user_id);
