@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Server figures: settled rounds/s, /user/getQuest vs bare /health, p99 at half of peak.
-# The server runs on cores 0-1 (taskset), the load tool on the others. Usage:
-#   server/tools/bench-server.sh [build dir, default build/release] [seconds per run, default 5]
+# The server runs on two cores (taskset; SERVER_CORES, default 0,1), the load tool on others
+# (LOAD_CORES, default 2-7). On a shared machine pick idle cores. Usage:
+#   [SERVER_CORES=a,b LOAD_CORES=list] server/tools/bench-server.sh [build dir, default build/release] [seconds per run, default 5]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$ROOT/build/release}"
@@ -13,11 +14,11 @@ DIR="$(mktemp -d)"
 PORT=$((20000 + RANDOM % 20000))
 trap 'kill "$PID" 2>/dev/null || true; rm -rf "$DIR"' EXIT
 cd "$ROOT"
-taskset -c 0,1 "$SERVER" --settings server/dev-settings.json --listen-port "$PORT" \
+taskset -c "${SERVER_CORES:-0,1}" "$SERVER" --settings server/dev-settings.json --listen-port "$PORT" \
   --database-path "$DIR/bench.db" --access-log-path off >"$DIR/server.log" 2>&1 &
 PID=$!
 sleep 0.5
-run() { taskset -c 2-7 "$LOAD" --port "$PORT" --seconds "$SECONDS_PER_RUN" "$@" 2>/dev/null; }
+run() { taskset -c "${LOAD_CORES:-2-7}" "$LOAD" --port "$PORT" --seconds "$SECONDS_PER_RUN" "$@" 2>/dev/null; }
 echo "== settled rounds (start + settle, durable), 16 clients"; run --clients 16 --scenario rounds
 echo "== bare /health, 16 clients"; run --clients 16 --scenario health
 echo "== /user/getQuest, 16 clients"; run --clients 16 --scenario quest
