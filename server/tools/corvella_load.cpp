@@ -36,7 +36,7 @@ const char* const USAGE =
     "                     [--scenario rounds|mixed|quest|health] [--settings FILE]\n\n"
     "Plays N guest players against a running corvella-server. Scenarios:\n"
     "  rounds  start + settle a 1-card round in a normal room, over and over (durable commits)\n"
-    "  mixed   rounds plus coin purchases, store purchases, free chips and quest lists\n"
+    "  mixed   rounds plus coin purchases, store purchases, free chips, quest lists and claims\n"
     "  quest   the read-only quest list\n"
     "  health  the bare /health answer (the HTTP layer's ceiling)\n"
     "--rate spreads that many requests per second over the players (for latency at a given load).\n"
@@ -104,6 +104,8 @@ class Player {
           }
           if (n % 5 == 1) Send("/user/getQuest", {U()}, "", interval);
           if (n % 25 == 2) Send("/user/collectFreeChip", {U(), "3"}, "", interval);
+          // "Warm Up" is done after three rounds; later claims the same day are refused.
+          if (n % 50 == 4) Send("/user/claimQuestReward", {U(), "1", "1"}, "", interval);
         }
       }
       ++n;
