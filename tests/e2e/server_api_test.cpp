@@ -1,7 +1,9 @@
 // The game server through real HTTP on loopback: every path's success and refusals, the bounds of a
 // settlement, exactly-once purchases, timing rules on an injected clock, and hostile input.
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -146,6 +148,25 @@ TEST_F(ServerApi, NormalRoundIsChargedAtStartAndSettledOnce) {
   auto after = server.Account(u.user_id);
   EXPECT_EQ(after.chip, before.chip);
   EXPECT_EQ(after.play_count, before.play_count);
+}
+
+TEST_F(ServerApi, ConcurrentSettlementsOfOneRoundPayOnce) {
+  auto u = server.Guest("dev-race");
+  ASSERT_EQ(Start(u.user_id, MEADOW, 2).result, 1);
+  Report r;
+  r.chip = 6, r.coin = 60;
+  std::atomic<int> paid{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      TestServer::Client client(server);
+      if (client.Send("/play/endRound", r.Fields(u.user_id)).result == 1) ++paid;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(paid, 1);
+  EXPECT_EQ(server.Account(u.user_id).chip, 96 + 6);
+  EXPECT_EQ(server.Account(u.user_id).play_count, 1);
 }
 
 TEST_F(ServerApi, SettlementBoundsRefuseTheWholeReport) {
@@ -455,6 +476,8 @@ TEST_F(ServerApi, GiftsGoToFriendsOnceADayAndOpenIntoTheBalance) {
 
   server.clock.Advance(12 * 3600);  // past 00:00 UTC
   EXPECT_EQ(server.Send("/user/sendGift", {"1001", "1002"}).result, 1);
+  server.clock.Advance(8 * 86400);  // unopened gifts expire after 7 days
+  EXPECT_TRUE(server.FacebookLogin("dev-bram", "1002").inbox_packet->empty());
 }
 
 TEST_F(ServerApi, EventAndNewsComeTogetherWithPictureAddresses) {

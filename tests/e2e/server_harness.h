@@ -81,6 +81,24 @@ class TestServer {
     if (!receipt.empty()) query += "&receipt=" + httplib::detail::encode_query_param(receipt);
     return Parse(Get(query));
   }
+  // A connection of its own, for requests sent from several threads at once.
+  class Client {
+   public:
+    explicit Client(TestServer& server) : _server(server), _http("127.0.0.1", server._server->Port()) {}
+    protocol::Packet Send(const std::string& path, const std::vector<std::string>& fields) {
+      std::string text;
+      for (size_t i = 0; i < fields.size(); ++i) text += (i ? "::" : "") + fields[i];
+      auto info = protocol::SecurityNetwork::Encrypt(text, _server.key);
+      auto res = _http.Get((path + "?info=" + httplib::detail::encode_query_param(*info)).c_str());
+      if (!res || res->status != 200) return {};
+      return protocol::ParsePacket(res->body).value_or(protocol::Packet{});
+    }
+
+   private:
+    TestServer& _server;
+    httplib::Client _http;
+  };
+
   // Picture links are built from the address the request was sent to.
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(_server->Port()); }
   httplib::Result Get(const std::string& path_and_query) { return _client->Get(path_and_query.c_str()); }
