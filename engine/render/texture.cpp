@@ -11,9 +11,10 @@ namespace {
 uint64_t g_next_id = 1;
 
 // Renderers are few and live on the main thread; each keeps its own queue of dead ids.
+// Never destroyed: textures held by other statics (the resource cache) die after it at exit.
 std::map<int, std::vector<uint64_t>>& Consumers() {
-  static std::map<int, std::vector<uint64_t>> consumers;
-  return consumers;
+  static auto* consumers = new std::map<int, std::vector<uint64_t>>;
+  return *consumers;
 }
 
 }  // namespace
