@@ -210,6 +210,23 @@ TEST_F(TextTest, OutlineShadowMaterialAndGradientPaintTheBitmap) {
     }
   EXPECT_GT(green, 50);
   EXPECT_GT(blue, 20);
+
+  // An outline effect rings the glyph on both sides; the face stays white.
+  t.SetMaterial("");
+  t.ClearShadow();
+  t.SetOutline({{1, 0, 0, 1}, {3, -3}});
+  t.Refresh();
+  const auto& tex3 = t.BakedTexture();
+  int row = tex3->Height() / 2, first = -1, last = -1;
+  for (int x = 0; x < tex3->Width(); ++x)
+    if ((tex3->PixelAt(x, row) >> 24) > 200) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0);
+  EXPECT_TRUE(testing::Near(tex3->PixelAt(first, row), 255, 0, 0, 40));
+  EXPECT_TRUE(testing::Near(tex3->PixelAt(last, row), 255, 0, 0, 40));
+  EXPECT_TRUE(testing::Near(tex3->PixelAt((first + last) / 2, row), 255, 255, 255, 40));
 }
 
 }  // namespace
