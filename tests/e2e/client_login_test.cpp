@@ -28,6 +28,17 @@ fs::path TempDir(const std::string& name) {
   return dir;
 }
 
+// Waits for `pid` to exit, at most `limit`; false when it is still running.
+bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int ignored = 0;
+  while (waitpid(pid, status ? status : &ignored, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(10'000);
+  }
+  return true;
+}
+
 // corvella-server with the development settings on a free loopback port and a fresh database.
 class ServerProcess {
  public:
@@ -70,8 +81,13 @@ class ServerProcess {
   void Stop() {
     if (_pid <= 0) return;
     kill(_pid, SIGTERM);
-    int status = 0;
-    waitpid(_pid, &status, 0);
+    // A server that does not stop within 10 s is killed, so a fault there fails a test instead of
+    // hanging the suite.
+    if (!WaitForExit(_pid, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "corvella-server did not stop on SIGTERM within 10 s";
+      kill(_pid, SIGKILL);
+      waitpid(_pid, nullptr, 0);
+    }
     _pid = -1;
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -119,7 +135,10 @@ ClientRun RunClient(const fs::path& dir, const std::string& server_url, const st
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!WaitForExit(pid, std::chrono::seconds(120), &status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   ClientRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);
@@ -234,7 +253,10 @@ ClientRun RunLauncher(const fs::path& dir, std::vector<std::string> args, bool d
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!WaitForExit(pid, std::chrono::seconds(120), &status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   ClientRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);
