@@ -34,13 +34,15 @@ struct Bands {
   float frac[4];
 };
 
+// A rect narrower than both borders squeezes them on screen but still samples the whole border of
+// the sprite, so rounded corners shrink instead of being cut off.
 Bands MakeBands(float start, float length, float lo, float hi, float native) {
+  float nlo = native > 0 ? std::clamp(lo / native, 0.0f, 1.0f) : 0;
+  float nhi = native > 0 ? std::clamp(hi / native, 0.0f, 1.0f) : 0;
   if (lo + hi > length && lo + hi > 0) {
     float k = length / (lo + hi);
     lo *= k, hi *= k;
   }
-  float nlo = native > 0 ? std::clamp(lo / native, 0.0f, 1.0f) : 0;
-  float nhi = native > 0 ? std::clamp(hi / native, 0.0f, 1.0f) : 0;
   return {{start, start + lo, start + length - hi, start + length}, {0, nlo, 1 - nhi, 1}};
 }
 

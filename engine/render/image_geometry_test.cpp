@@ -59,6 +59,9 @@ TEST(ImageGeometry, SlicedShrinksBordersOnASmallRectAndFallsBackWithoutBorders) 
   EXPECT_FLOAT_EQ(mesh.quads[0].rect.w, 5);
   EXPECT_FLOAT_EQ(mesh.quads[1].rect.x, 5);
   EXPECT_FLOAT_EQ(mesh.quads[1].rect.w, 15);
+  // Squeezed borders still show the whole border of the sprite (u 0..0.1 and 0.7..1), not a cut.
+  EXPECT_FLOAT_EQ(mesh.quads[0].uv.u1, 0.1f);
+  EXPECT_FLOAT_EQ(mesh.quads[1].uv.u0, 0.7f);
 
   mesh.Clear();
   auto plain = MakeSprite({});
