@@ -117,6 +117,8 @@ class FuzzWorld {
     if (!g.themeView) g.themeView = engine::Ref<engine::Node>(_engine->GetScene().CreateNode("ThemeView"));
   }
 
+  const fs::path& Directory() const { return _dir; }
+
   void Answer(const std::string& path, const std::string& body) {
     for (engine::Node* alert : FindAll("Alert")) alert->DestroyImmediate();
     _game->StartLoading("Loading...");
@@ -239,6 +241,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::SetLogSink([](platform::LogLevel, const std::string&) {});
   const char* known = std::getenv("CORVELLA_FUZZ_KNOWN_FAULTS");
   skip_known_faults = !(known && std::string_view(known) == "1");
+  // The world itself is left to the end of the process; only its folder is tidied away.
+  std::atexit([] {
+    if (!world) return;
+    std::error_code ignored;
+    fs::remove_all(world->Directory(), ignored);
+  });
   return 0;
 }
 
