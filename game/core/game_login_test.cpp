@@ -1,7 +1,11 @@
 // The server check, version comparison, login buttons and the login request and answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "engine/button.h"
+#include "engine/event_system.h"
 #include "engine/scene.h"
 #include "game/core/game_test_fixture.h"
 #include "platform/device/url_opener.h"
@@ -89,7 +93,17 @@ TEST_F(LoginTest, OfferedMethodsChooseTheButtons) {
     Game& game = BootWithServerCheck(c.body);
     EXPECT_EQ(game._auths, c.auths);
     EXPECT_FALSE(game.loadingView->IsActiveSelf());
+    auto* fb = Only("FB Connect Button");
+    EXPECT_EQ(fb != nullptr, c.fb);
     EXPECT_EQ(FindAll("FB Connect Button").size(), c.fb ? 1u : 0u);
+    if (fb) {
+      EXPECT_EQ(fb->GetSize(), engine::Vec2(300, 100));
+      EXPECT_EQ(fb->GetLocalPosition(), engine::Vec2(0, -150));
+      EXPECT_EQ(Texts(*fb),
+                (std::vector<std::string>{"Facebook\nConnect<i>!</i>", "SAVE GAME DATA<i>!</i>"}));
+      ASSERT_TRUE(fb->Find("Flas"));
+      EXPECT_EQ(fb->Find("Flas")->GetLocalPosition(), engine::Vec2(60, 48));
+    }
     auto* guest = Only("Guest Button");
     EXPECT_EQ(guest != nullptr, c.guest);
     if (guest) {
@@ -102,6 +116,8 @@ TEST_F(LoginTest, OfferedMethodsChooseTheButtons) {
     if (start) {
       EXPECT_EQ(start->GetSize(), engine::Vec2(game.W_WIDTH, game.W_HEIGHT));
       EXPECT_EQ(Texts(*start), (std::vector<std::string>{"TAP TO START"}));
+      ASSERT_TRUE(start->Find("Label BG"));
+      EXPECT_EQ(start->Find("Label BG")->GetLocalPosition(), engine::Vec2(0, -200));
     }
     // The buttons live in the intro view's container, which a rebuild empties first.
     game.ShowLoginButtons();
@@ -122,34 +138,97 @@ TEST_F(LoginTest, ServerCheckThatFailsInTransportBuildsNoButtons) {
 }
 
 TEST_F(LoginTest, NewerVersionAsksOrInsistsAndOpensTheStore) {
-  auto& opener = Opener();
+  enum class Press { Update, Later };
+  struct Case {
+    const char* what;
+    const char* latest;
+    int32_t force_update;
+    const char* store_url;
+    const char* popup;  // "Confirm", "Alert" or none
+    Press press;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"newer, asked, update", "1.2.0", 0, "https://store.test/c", "Confirm", Press::Update, true},
+      {"newer, asked, later", "1.2.0", 0, "https://store.test/c", "Confirm", Press::Later, false},
+      {"newer, asked, no store link", "1.1.2", -1, "", "Confirm", Press::Update, false},
+      {"newer, forced", "1.1.2", 1, "https://store.test/c", "Alert", Press::Update, true},
+      {"newer, forced, no store link", "1.1.10", 2, "", "Alert", Press::Update, false},
+      {"same version", "1.1.1", 1, "https://store.test/c", nullptr, Press::Update, false},
+      {"older version", "1.0.9", 0, "https://store.test/c", nullptr, Press::Update, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto& opener = Opener();
+    BootWithServerCheck(std::string(R"({"result":1,"message":"FB","update_packet":{"version_latest":")") +
+                        c.latest + R"(","force_update":)" + std::to_string(c.force_update) +
+                        R"(,"notice":"New rooms!","store_url":")" + c.store_url + R"("}})");
+    EXPECT_TRUE(Only("Guest Button"));  // the buttons are built below the popup
+    if (!c.popup) {
+      EXPECT_TRUE(FindAll("Alert").empty());
+      EXPECT_TRUE(FindAll("Confirm").empty());
+      continue;
+    }
+    auto* popup = Only(c.popup);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->GetParent(), _game->introView.Get());
+    EXPECT_EQ(FindAll(std::string(c.popup) == "Alert" ? "Confirm" : "Alert").size(), 0u);
+    std::vector<std::string> texts = Texts(*popup);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "UPDATE NOW!");
+    EXPECT_EQ(texts[1], "New rooms!");
+    if (std::string(c.popup) == "Confirm") {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "Later"), texts.end());
+    } else {
+      EXPECT_EQ(texts.size(), 3u);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "UPDATE"), texts.end());
+    const char* button = c.press == Press::Update ? "Popup/OK Button" : "Popup/Cancel Button";
+    popup->Find(button)->GetComponent<engine::Button>()->Click();
+    EXPECT_EQ(opener.Opened(), c.opens ? std::vector<std::string>{c.store_url} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(LoginTest, ButtonsUnderAClosedUpdateAlertStillLogIn) {
+  Opener();
   BootWithServerCheck(R"({"result":1,"message":"FB","update_packet":
-      {"version_latest":"1.2.0","force_update":0,"notice":"New rooms!","store_url":"https://store.test/c"}})");
-  auto* confirm = Only("Confirm");
-  ASSERT_TRUE(confirm);
-  EXPECT_EQ(Texts(*confirm)[0], "UPDATE NOW!");
-  EXPECT_EQ(Texts(*confirm)[1], "New rooms!");
-  EXPECT_TRUE(Only("Guest Button"));  // the buttons are built below the popup
-  confirm->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
-  EXPECT_EQ(opener.Opened(), (std::vector<std::string>{"https://store.test/c"}));
-
-  TearDown();
-  SetUp();
-  auto& opener2 = Opener();
-  BootWithServerCheck(R"({"result":1,"update_packet":
-      {"version_latest":"1.1.2","force_update":1,"notice":"Required","store_url":"https://store.test/c"}})");
-  EXPECT_TRUE(AlertShown("UPDATE NOW!"));
-  EXPECT_TRUE(FindAll("Confirm").empty());
+      {"version_latest":"2.0","force_update":1,"notice":"Required","store_url":"https://store.test/c"}})");
   Only("Alert")->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
-  EXPECT_EQ(opener2.Opened().size(), 1u);
-
-  // The same or an older version asks nothing.
-  TearDown();
-  SetUp();
-  BootWithServerCheck(
-      R"({"result":1,"update_packet":{"version_latest":"1.1.1","force_update":1,"store_url":""}})");
+  StepFrames(30);
   EXPECT_TRUE(FindAll("Alert").empty());
-  EXPECT_TRUE(FindAll("Confirm").empty());
+  engine::Node* guest = Only("Guest Button");
+  ASSERT_TRUE(guest);
+  engine::Vec2 centre = guest->WorldMatrix().Apply(guest->LocalRect().Center());
+  auto& events = _engine->GetScene().Events();
+  events.PointerDown(centre);
+  Step();
+  events.PointerUp(centre);
+  Step();
+  ASSERT_EQ(_transport.SentRequests().size(), 2u);
+  EXPECT_NE(_transport.SentRequests()[1].url.find("/login/loginUser?"), std::string::npos);
+}
+
+TEST_F(LoginTest, TapAnywhereOnTheSafeAreaStartsOnceWhileTheOverlayBlocks) {
+  Game& game = BootWithServerCheck(R"({"result":1,"message":""})");
+  engine::Node* start = Only("Start Button");
+  ASSERT_TRUE(start);
+  // Near the safe area's top right corner, far from the "TAP TO START" label.
+  engine::Vec2 corner = start->WorldMatrix().Apply(start->LocalRect().Center()) +
+                        engine::Vec2(game.W_WIDTH / 2 - 4, game.W_HEIGHT / 2 - 4);
+  auto& events = _engine->GetScene().Events();
+  auto tap = [&] {
+    events.PointerDown(corner);
+    Step();
+    events.PointerUp(corner);
+    Step();
+  };
+  tap();
+  ASSERT_EQ(_transport.SentRequests().size(), 2u);
+  EXPECT_TRUE(game.loadingView->IsActiveSelf());
+  tap();  // the "Loading..." overlay takes it
+  EXPECT_EQ(_transport.SentRequests().size(), 2u);
 }
 
 TEST_F(LoginTest, GuestLoginSendsTheDeviceAndOpensTheGame) {
@@ -200,6 +279,28 @@ TEST_F(LoginTest, RefusedLoginAlertsAndRebuildsTheButtons) {
   EXPECT_FALSE(before);  // rebuilt, not the old button
   EXPECT_TRUE(Only("Start Button"));
   EXPECT_FALSE(game.loadingView->IsActiveSelf());
+}
+
+TEST_F(LoginTest, LoginSendsTheDeviceLanguageCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh_TW.UTF-8", "tw"}, {"zh_CN.UTF-8", "zh"}, {"ca_ES.UTF-8", "en"}, {"pt_BR.UTF-8", "pt"}};
+  const char* saved = std::getenv("LC_ALL");
+  std::string previous = saved ? saved : "";
+  for (auto [locale, code] : cases) {
+    SCOPED_TRACE(locale);
+    TearDown();
+    SetUp();
+    setenv("LC_ALL", locale, 1);
+    BootWithServerCheck(R"({"result":1})");
+    Only("Start Button")->GetComponent<engine::Button>()->Click();
+    auto fields = InfoFields(_transport.SentRequests().back().url);
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_EQ(fields[protocol::requests::login_user::LANGUAGE], code);
+  }
+  if (saved)
+    setenv("LC_ALL", previous.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(LoginTest, SocialLoginSendsTheTokenAndTheHeldAccount) {

@@ -1,11 +1,34 @@
 // Game: operations whose subsystems have not landed yet, kept to the least that lets start-up,
 // login and the lobby transitions run. Each one moves to its subsystem's topic file (and leaves
 // this file) when that subsystem is built; the comment names where it goes.
+//
+// Each stand-in notes its call in StandInCalls(), so that the tests of the controller can see which
+// subsystem step a transition asked for, and in which order.
+#include <string>
+#include <vector>
+
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "game/core/game.h"
 
 namespace game {
+
+std::vector<std::string>& StandInCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+namespace {
+
+void Note(std::string call) {
+  StandInCalls().push_back(std::move(call));
+}
+
+const char* Flag(bool value) {
+  return value ? "true" : "false";
+}
+
+}  // namespace
 
 // Round screen (round/): an empty "GameView" holding its background and base.
 void Game::InitGameView() {
@@ -22,24 +45,54 @@ void Game::InitMainView() {
   mainView = engine::Ref<engine::Node>(CreateView("MainView", 10));
 }
 
-void Game::MoveThemeList(int32_t) {}                              // lobby (progression/)
-void Game::ShowDailyBonus(engine::Ref<engine::Node>, int32_t) {}  // daily bonus (progression/)
-void Game::CheckEvent() {}                                        // events (services/)
-void Game::CheckNews() {}                                         // news (services/)
-engine::Routine Game::RequestBannerInfo(bool) {
+// Lobby (progression/).
+void Game::MoveThemeList(int32_t theme_index) {
+  Note("MoveThemeList(" + std::to_string(theme_index) + ")");
+}
+
+// Daily bonus (progression/).
+void Game::ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode) {
+  Note("ShowDailyBonus(" + (view ? view->GetName() : std::string()) + "," + std::to_string(mode) + ")");
+}
+
+// Events and news (services/).
+void Game::CheckEvent() {
+  Note("CheckEvent");
+}
+void Game::CheckNews() {
+  Note("CheckNews");
+}
+
+// Banners (services/).
+engine::Routine Game::RequestBannerInfo(bool show) {
+  Note(std::string("RequestBannerInfo(") + Flag(show) + ")");
   co_return;
-}  // banners (services/)
-void Game::StopRound(bool, const std::string&) {}                    // round flow (round/)
+}
+
+// Round flow (round/).
+void Game::StopRound(bool forced, const std::string& text) {
+  Note(std::string("StopRound(") + Flag(forced) + "," + text + ")");
+}
+
 void Game::InitAds() {}                                              // ads (shop/)
 void Game::InitializePurchasing(const std::vector<std::string>&) {}  // store purchasing (shop/)
 void Game::FBLogin() {}                                              // social-network bridge (social/)
 
-// Notifications (core/, Part of the notifications topic): scheduling is not built yet.
-void Game::SendNotifications() {}
-void Game::SendNotification(int32_t, int64_t, const std::string&, const std::string&) {}
+// Notifications (core/): scheduling is not built yet.
+void Game::SendNotifications() {
+  Note("SendNotifications");
+}
+void Game::SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
+                            const std::string& message) {
+  Note("SendNotification(" + std::to_string(id) + "," + std::to_string(delaySecond) + "," + title + "," +
+       message + ")");
+}
 void Game::SendNotification(int32_t, const std::string&, const std::string&, const std::string&) {}
-void Game::RegisterNotificationChannel() {}
+void Game::RegisterNotificationChannel() {
+  Note("RegisterNotificationChannel");
+}
 engine::Routine Game::RequestNotificationPermission() {
+  Note("RequestNotificationPermission");
   co_return;
 }
 

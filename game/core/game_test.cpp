@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/button.h"
 #include "engine/engine.h"
 #include "engine/event_system.h"
 #include "engine/render/resources.h"
@@ -93,6 +100,11 @@ TEST_F(GameTest, FirstRunReadsSettingsShowsIntroAndChecksTheServer) {
   EXPECT_EQ(Texts(*game.loadingView).back(), "Waiting...");
   ASSERT_EQ(_transport.SentRequests().size(), 1u);
   EXPECT_NE(_transport.SentRequests()[0].url.find("/login/checkServer?info="), std::string::npos);
+  EXPECT_EQ(
+      InfoFields(_transport.SentRequests()[0].url),
+      (std::vector<std::string>{_device->UniqueIdentifier(), "com.quenvale.corvella", "google", "1.1.1"}));
+  EXPECT_EQ(StandInCalls(),
+            (std::vector<std::string>{"RegisterNotificationChannel", "RequestNotificationPermission"}));
 }
 
 TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
@@ -100,16 +112,18 @@ TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
   std::vector<std::string> ran;
   game._jobs.emplace_back(0.0f, [&] { ran.push_back("now"); });
   game._jobs.emplace_back(0.5f, [&] { ran.push_back("half"); });
+  game._jobs.emplace_back(-2.0f, [&] { ran.push_back("overdue"); });
   StepFrames(30, 0.1f);
   EXPECT_TRUE(ran.empty());  // nothing runs before the lobby opens
 
   game.OpenGame();
+  EXPECT_TRUE(ran.empty());  // not even in the frame that opens the lobby
   Step(0.125f);
-  EXPECT_EQ(ran, (std::vector<std::string>{"now"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"overdue", "now"}));  // walked from the last entry
   StepFrames(2, 0.125f);
-  EXPECT_EQ(ran.size(), 1u);  // 0.375 s of lobby time
+  EXPECT_EQ(ran.size(), 2u);  // 0.375 s of lobby time
   Step(0.125f);
-  EXPECT_EQ(ran, (std::vector<std::string>{"now", "half"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"overdue", "now", "half"}));
   EXPECT_TRUE(game._jobs.empty());
 
   // A job appended by an action is first visited on the next frame; an empty action is dropped.
@@ -139,6 +153,8 @@ TEST_F(GameTest, PauseRuleDuringARound) {
       {"12 s away after 110 s", 110, 0, 12, true},
       {"9 s away after 200 s", 200, 0, 9, false},
       {"12 s away after 100 s", 100, 0, 12, false},
+      {"10 s away after 115 s: not more than 10", 115, 0, 10, false},
+      {"9 s more after 36 s caught up: 45 is not more than 45", 10, 36, 9, false},
       {"9 s more after 40 s caught up", 10, 40, 9, true},
   };
   for (const auto& c : cases) {
@@ -146,8 +162,10 @@ TEST_F(GameTest, PauseRuleDuringARound) {
     TearDown();
     SetUp();
     Game& game = Boot();
-    game.isLoaded = true;
-    game.currentView = game.introView;
+    game.OpenGame();
+    game.mainView->SetActive(false);
+    game.gameView->SetActive(true);
+    game.currentView = game.gameView;
     Game::isPlaying = true;
     game.timer_played = c.played;
     game.timer_paused = c.paused_before;
@@ -156,31 +174,90 @@ TEST_F(GameTest, PauseRuleDuringARound) {
     _engine->SetPaused(true);
     EXPECT_FALSE(SecurityPlayerPrefs::GetString("LastOpen", "").empty());
     _clock.Advance(std::chrono::seconds(c.away_seconds));
+    StandInCalls().clear();
     _engine->SetPaused(false);
     EXPECT_EQ(Game::isPlaying, !c.lost);
     EXPECT_EQ(AlertShown("LOST CONNECTION!"), c.lost);
+    EXPECT_TRUE(SecurityPlayerPrefs::GetString("banner", "").empty());  // no banner clock in a round
     if (!c.lost) {
       EXPECT_FLOAT_EQ(game.timer, 6);  // the pending call comes at once
       EXPECT_FLOAT_EQ(game.timer_paused, c.paused_before + c.away_seconds - 4);
+      EXPECT_TRUE(StandInCalls().empty());
+      continue;
     }
+    // The alert's only way out stops the round by force, unreported.
+    auto alerts = FindAll("Alert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->GetParent(), game.gameView.Get());
+    EXPECT_EQ(Texts(*alerts[0]),
+              (std::vector<std::string>{"LOST CONNECTION!",
+                                        "You've leaved CORVELLA too long to continue playing.", "RESTART"}));
+    EXPECT_TRUE(StandInCalls().empty());
+    alerts[0]->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
+    EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"StopRound(true,)"}));
   }
 }
 
-TEST_F(GameTest, ResumingInTheLobbyStartsTheBannerClock) {
-  Game& game = Boot();
-  game.OpenGame();
-  _engine->SetPaused(true);
-  _clock.Advance(std::chrono::seconds(30));
-  _engine->SetPaused(false);
-  EXPECT_FLOAT_EQ(game.timer_paused, 0);
-  auto stored = ParseDateTime(SecurityPlayerPrefs::GetString("banner", ""));
-  ASSERT_TRUE(stored);
-  EXPECT_LT(std::chrono::abs(*stored - _clock.NowUtc()), std::chrono::microseconds(1));
-  // A stored time is kept, not refreshed, by later resumes.
-  _engine->SetPaused(true);
-  _clock.Advance(std::chrono::hours(5));
-  _engine->SetPaused(false);
-  EXPECT_EQ(ParseDateTime(SecurityPlayerPrefs::GetString("banner", "")), stored);
+TEST_F(GameTest, ResumingOnTheLobbyRunsTheBannerClock) {
+  enum class Screen { Lobby, Room, RoundScreen, Intro };
+  struct Case {
+    const char* what;
+    Screen screen;
+    std::optional<std::chrono::seconds> stored_before_resume;  // none: nothing stored
+    const char* stored_text;                                   // used when set instead
+    bool stores_now;
+    bool banner;
+  };
+  using std::chrono::hours, std::chrono::seconds;
+  const Case cases[] = {
+      {"lobby, nothing stored: the clock starts now", Screen::Lobby, {}, nullptr, true, false},
+      {"lobby, 4 h and 1 s ago", Screen::Lobby, hours(4) + seconds(1), nullptr, false, true},
+      {"lobby, exactly 4 h ago", Screen::Lobby, hours(4), nullptr, false, false},
+      {"lobby, 1 h ago", Screen::Lobby, hours(1), nullptr, false, false},
+      {"room, 5 h ago", Screen::Room, hours(5), nullptr, false, true},
+      {"round screen without a round, 5 h ago", Screen::RoundScreen, hours(5), nullptr, false, false},
+      {"intro, nothing stored", Screen::Intro, {}, nullptr, false, false},
+      {"lobby, unreadable text: starts again now", Screen::Lobby, {}, "not a time", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Game& game = Boot();
+    if (c.screen != Screen::Intro) game.OpenGame();
+    if (c.screen == Screen::Room) {
+      game.themeView = engine::Ref<engine::Node>(game.CreateView("ThemeView", 1));
+      game.currentView = game.themeView;
+    }
+    if (c.screen == Screen::RoundScreen) game.currentView = game.gameView;
+    game.timer_paused = 7;
+
+    // On a whole second, so that the stored text holds the time exactly.
+    _clock.Set(std::chrono::floor<std::chrono::seconds>(_clock.NowUtc()) + std::chrono::seconds(1));
+    const auto away = std::chrono::seconds(30);
+    const auto resume_at = _clock.NowUtc() + away;
+    if (c.stored_before_resume)
+      SecurityPlayerPrefs::SetString("banner", FormatDateTime(resume_at - *c.stored_before_resume));
+    if (c.stored_text) SecurityPlayerPrefs::SetString("banner", c.stored_text);
+    const std::string before = SecurityPlayerPrefs::GetString("banner", "");
+
+    _engine->SetPaused(true);
+    _clock.Advance(away);
+    StandInCalls().clear();
+    _engine->SetPaused(false);
+
+    EXPECT_FLOAT_EQ(game.timer_paused, 0);
+    std::string after = SecurityPlayerPrefs::GetString("banner", "");
+    if (c.stores_now) {
+      auto stored = ParseDateTime(after);
+      ASSERT_TRUE(stored);
+      EXPECT_LT(std::chrono::abs(*stored - resume_at), std::chrono::microseconds(1));
+    } else {
+      EXPECT_EQ(after, before);  // kept, not refreshed
+    }
+    EXPECT_EQ(StandInCalls(),
+              c.banner ? std::vector<std::string>{"RequestBannerInfo(true)"} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(GameTest, NetworkErrorShowsTheAlertOnlyForTransportCodes) {
@@ -197,17 +274,21 @@ TEST_F(GameTest, NetworkErrorShowsTheAlertOnlyForTransportCodes) {
   }
 }
 
-TEST_F(GameTest, OpenGameCountsOpeningsAndShowsTheLobby) {
+TEST_F(GameTest, OpenGameShowsTheLobby) {
   Game& game = Boot();
   game.texts_coin.emplace_back();
+  game.gages_puzzle[2] = {};
   game._productData = {{.product_id = "chips1", .type = 1}};
   game.OpenGame();
   EXPECT_TRUE(game.isLoaded);
   EXPECT_TRUE(game.texts_coin.empty());
+  EXPECT_TRUE(game.gages_puzzle.empty());
   EXPECT_EQ(game.currentView, game.mainView);
   EXPECT_TRUE(game.mainView && game.mainView->IsActiveSelf());
   EXPECT_TRUE(game.gameView && !game.gameView->IsActiveSelf());
   EXPECT_EQ(game.ticks, ToTicks(_clock.NowUtc()));
+  EXPECT_TRUE(game.bgmSource->GetLoop());
+  EXPECT_FLOAT_EQ(game.bgmSource->GetVolume(), 0.5f);
   Step();
   EXPECT_FALSE(game.introView);
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), 1);
@@ -215,42 +296,202 @@ TEST_F(GameTest, OpenGameCountsOpeningsAndShowsTheLobby) {
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), 2);
 }
 
-TEST_F(GameTest, GoBackToMainClearsTheRoundScreenAndRefreshesPlayCount) {
+TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
+  struct Case {
+    const char* what;
+    bool daily_bonus;
+    std::chrono::milliseconds bonus_in;
+    std::vector<std::string> calls;
+  };
+  using std::chrono::milliseconds;
+  const std::string reminder =
+      "SendNotification(1,3600,⭐Daily Bonus is ready!!,▶️Come back to Corvella⭐!)";
+  const Case cases[] = {
+      {"bonus ready",
+       true,
+       milliseconds(3600700),
+       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
+      {"bonus in an hour and a bit: whole seconds",
+       false,
+       milliseconds(3600700),
+       {"SendNotifications", "CheckEvent", reminder, "CheckNews"}},
+      {"bonus due now", false, milliseconds(0), {"SendNotifications", "CheckEvent", "CheckNews"}},
+      {"bonus overdue", false, milliseconds(-5000), {"SendNotifications", "CheckEvent", "CheckNews"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Game& game = Boot();
+    game.isDailyBonus = c.daily_bonus;
+    game.dailyBonus_time = _clock.NowUtc() + c.bonus_in;
+    StandInCalls().clear();
+    game.OpenGame();
+    EXPECT_EQ(StandInCalls(), c.calls);
+  }
+}
+
+TEST_F(GameTest, BannerFromTheSeventhLobbyOpeningOn) {
+  struct Case {
+    int32_t open_count;
+    std::deque<int32_t> draws;
+    std::vector<std::string> banner;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {5, {}, {}},  // the sixth opening still asks for nothing
+      {6, {32}, {"RequestBannerInfo(true)"}},
+      {6, {33}, {"RequestBannerInfo(false)"}},
+      {40, {0}, {"RequestBannerInfo(true)"}},
+      {40, {99}, {"RequestBannerInfo(false)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "OpenCount " << c.open_count << " draw " << (c.draws.empty() ? -1 : c.draws.front()));
+    TearDown();
+    SetUp();
+    Game& game = Boot();
+    SecurityPlayerPrefs::SetInt("OpenCount", c.open_count);
+    testing::ScriptedRandom random(c.draws);
+    platform::ScopedRandom scoped(random);
+    StandInCalls().clear();
+    game.OpenGame();
+    std::vector<std::string> banner;
+    for (auto& call : StandInCalls())
+      if (call.rfind("RequestBannerInfo", 0) == 0) banner.push_back(call);
+    EXPECT_EQ(banner, c.banner);
+    // No draw at all before the seventh opening.
+    EXPECT_EQ(random.ranges.size(), c.draws.size());
+    if (!c.draws.empty()) {
+      EXPECT_EQ(random.ranges[0], std::make_pair(0, 99));
+    }
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), c.open_count + 1);
+  }
+}
+
+TEST_F(GameTest, GoBackToMainClearsTheRoomAndRoundScreens) {
   Game& game = Boot();
   game.OpenGame();
   auto& scene = _engine->GetScene();
+  game.themeView = engine::Ref<engine::Node>(game.CreateView("ThemeView", 1));
   for (int i = 0; i < 3; ++i) scene.CreateNode("Card", game.gameView.Get());
+  for (int i = 0; i < 4; ++i) scene.CreateNode("Room part", game.themeView.Get());
   game.gameView->SetActive(true);
+  game.mainView->SetActive(false);
   game.currentView = game.gameView;
   game._userData = protocol::UserData{.user_id = 1, .play_count = 4};
   game.GoBackToMain(-1);
   Step();
   EXPECT_EQ(game.gameView->ChildCount(), 2u);
+  EXPECT_EQ(game.gameView->GetChild(0).GetName(), "Background");
   EXPECT_FALSE(game.gameView->IsActiveSelf());
+  EXPECT_EQ(game.themeView->ChildCount(), 2u);
+  EXPECT_EQ(game.themeView->GetChild(1).GetName(), "Room part");
+  EXPECT_FALSE(game.themeView->IsActiveSelf());
+  EXPECT_TRUE(game.mainView->IsActiveSelf());
   EXPECT_EQ(game.currentView, game.mainView);
-  EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 4);
 }
 
-TEST_F(GameTest, RestartWithResetReturnsToTheIntroWithDefaults) {
-  Game& game = Boot();
-  game.OpenGame();
-  game._userData = protocol::UserData{.user_id = 8};
-  SecurityPlayerPrefs::SetBool("isSound", false);
-  SecurityPlayerPrefs::SetInt("Theme", 4);
-  SecurityPlayerPrefs::SetInt("OpenCount", 9);
-  SecurityPlayerPrefs::SetString("banner", "2026-01-01T00:00:00.0000000Z");
-  game.Restart(true);
-  EXPECT_TRUE(game.isSound);
-  EXPECT_EQ(game._theme, 0);
-  EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), 0);
-  EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), "2026-01-01T00:00:00.0000000Z");  // left alone
-  ASSERT_TRUE(game._userData);
-  EXPECT_EQ(game._userData->user_id, 0);
-  EXPECT_FALSE(game.mainView);
-  EXPECT_FALSE(game.gameView);
-  ASSERT_TRUE(game.introView);
-  EXPECT_EQ(game.currentView, game.introView);
-  EXPECT_FALSE(FindAll("Start Button").empty());  // no methods known: tap to start
+TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
+  struct Case {
+    const char* what;
+    int32_t stored_play_count;
+    std::optional<int32_t> play_count;  // none: no account record
+    int32_t theme_index;
+    bool daily_bonus;
+    std::deque<int32_t> draws;
+    std::vector<std::string> calls;
+    int32_t stored_after;
+  };
+  const Case cases[] = {
+      {"a round was played", 3, 4, -1, false, {}, {"CheckEvent", "CheckNews"}, 4},
+      {"no new round, every draw hits",
+       4,
+       4,
+       -1,
+       false,
+       {0, 0, 9},
+       {"CheckEvent", "CheckNews", "RequestBannerInfo(true)"},
+       4},
+      {"no new round, every draw misses", 4, 4, -1, false, {1, 1, 10}, {}, 4},
+      {"no new round, news and banner only",
+       4,
+       4,
+       -1,
+       false,
+       {1, 0, 0},
+       {"CheckNews", "RequestBannerInfo(true)"},
+       4},
+      {"fewer rounds than stored", 9, 4, -1, false, {1, 1, 99}, {}, 9},
+      {"no account record", 0, {}, -1, false, {0, 1, 50}, {"CheckEvent"}, 0},
+      {"to a theme, bonus ready",
+       3,
+       4,
+       2,
+       true,
+       {},
+       {"MoveThemeList(2)", "ShowDailyBonus(MainView,1)", "CheckEvent", "CheckNews"},
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Game& game = Boot();
+    game.OpenGame();
+    SecurityPlayerPrefs::SetInt("PlayCount", c.stored_play_count);
+    if (c.play_count)
+      game._userData = protocol::UserData{.user_id = 1, .play_count = *c.play_count};
+    else
+      game._userData.reset();
+    game.isDailyBonus = c.daily_bonus;
+    testing::ScriptedRandom random(c.draws);
+    platform::ScopedRandom scoped(random);
+    StandInCalls().clear();
+    game.GoBackToMain(c.theme_index);
+    EXPECT_EQ(StandInCalls(), c.calls);
+    EXPECT_EQ(random.ranges.size(), c.draws.size());
+    if (c.draws.size() == 3) {
+      EXPECT_EQ(random.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 1}, {0, 99}}));
+    }
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), c.stored_after);
+  }
+}
+
+TEST_F(GameTest, RestartReturnsToTheIntroAndResetsLocalDataOnlyWhenAsked) {
+  for (bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "with reset" : "without reset");
+    TearDown();
+    SetUp();
+    Game& game = Boot();
+    game.OpenGame();
+    game._userData = protocol::UserData{.user_id = 8};
+    SecurityPlayerPrefs::SetBool("isSound", false);
+    SecurityPlayerPrefs::SetBool("isReview1.1.1", true);
+    SecurityPlayerPrefs::SetInt("Theme", 4);
+    SecurityPlayerPrefs::SetInt("OpenCount", 9);
+    SecurityPlayerPrefs::SetInt("PlayCount", 3);
+    SecurityPlayerPrefs::SetString("banner", "2026-01-01T00:00:00.0000000Z");
+    SecurityPlayerPrefs::SetString("LastOpen", "2026-01-02T00:00:00.0000000Z");
+    game.ReadLocalSettings();
+    game.Restart(reset);
+    EXPECT_EQ(game.isSound, reset);
+    EXPECT_EQ(game.isReview, !reset);
+    EXPECT_EQ(game._theme, reset ? 0 : 4);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), reset ? 0 : 9);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), reset ? 0 : 3);
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), "2026-01-01T00:00:00.0000000Z");  // left alone
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("LastOpen", ""), "2026-01-02T00:00:00.0000000Z");
+    ASSERT_TRUE(game._userData);
+    EXPECT_EQ(game._userData->user_id, 0);
+    EXPECT_FALSE(game.mainView);
+    EXPECT_FALSE(game.gameView);
+    EXPECT_TRUE(FindAll("MainView").empty());  // destroyed at once
+    EXPECT_TRUE(FindAll("GameView").empty());
+    ASSERT_TRUE(game.introView);
+    EXPECT_EQ(game.currentView, game.introView);
+    EXPECT_FALSE(FindAll("Start Button").empty());  // no methods known: tap to start
+  }
 }
 
 }  // namespace

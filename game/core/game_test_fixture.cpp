@@ -30,6 +30,7 @@ void GameFixture::SetUp() {
       {"0123456789abcdefghijklmnopqrstuvw", "zyxwvutsrqponmlkjihgfedcba9876543", {1, 2, 3, 4, 5, 6, 7, 8}}));
   _device = std::make_unique<platform::Device>(platform::DeviceSettings{}, platform::DeviceMode::Headless);
   _engine = std::make_unique<engine::Engine>();
+  StandInCalls().clear();
 }
 
 void GameFixture::TearDown() {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -19,7 +21,33 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 
+namespace game {
+// The calls the subsystem stand-ins of core/game_standins.cpp received, oldest first ("CheckEvent",
+// "RequestBannerInfo(true)", ...); the fixture empties it before each test. When a stand-in gives
+// way to its subsystem, the tests reading its entries move to that subsystem's own observable.
+std::vector<std::string>& StandInCalls();
+}  // namespace game
+
 namespace game::testing {
+
+// A generator that hands out scripted draws in order (then the low end of each range) and records
+// every range asked for, to force and see the game's random choices.
+class ScriptedRandom final : public platform::Random {
+ public:
+  explicit ScriptedRandom(std::deque<int32_t> draws) : _draws(std::move(draws)) {}
+  int32_t Range(int32_t low, int32_t high) override {
+    ranges.emplace_back(low, high);
+    if (_draws.empty()) return low;
+    int32_t value = _draws.front();
+    _draws.pop_front();
+    return value;
+  }
+  double Value() override { return 0; }
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+
+ private:
+  std::deque<int32_t> _draws;
+};
 
 inline constexpr const char* TEST_SERVER = "http://game.test";
 inline constexpr const char* TEST_KEY = "q7w8e9r0t1y2u3i4o5p6a7s8d9f0g1h2";
