@@ -40,6 +40,11 @@ using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
 // 0001-01-01 to 1970-01-01 in 100 ns ticks.
 constexpr int64_t UNIX_EPOCH_TICKS = 621355968000000000LL;
 
+// The nanosecond clock only spans 1678 to 2261, and the game subtracts these times from "now"; inside
+// this window every such difference fits as well. Servers that mean "never" write 9999.
+constexpr int64_t FIRST_YEAR = 1900;
+constexpr int64_t LAST_YEAR = 2199;
+
 }  // namespace
 
 std::optional<UtcTime> ParseDateTime(std::string_view text) {
@@ -47,7 +52,7 @@ std::optional<UtcTime> ParseDateTime(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   Cursor c{text};
   auto year = c.Digits(4, 4);
-  if (!year) return std::nullopt;
+  if (!year || *year < FIRST_YEAR || *year > LAST_YEAR) return std::nullopt;
   char sep = c.Peek();
   if (sep != '-' && sep != '/') return std::nullopt;
   c.Take(sep);

@@ -15,7 +15,8 @@ using platform::UtcTime;
 
 // Reads the date-time forms servers write: "2026-12-22 20:00:00", "2026-12-22T20:00:00.1234567Z",
 // "2026/12/22 20:00", "2026-12-22" and the like, with an optional "Z" or "+hh:mm" zone (a time
-// without a zone counts as UTC). Anything else, or an impossible date, gives none.
+// without a zone counts as UTC). Anything else, an impossible date, or a year outside 1900 to 2199
+// (which the clock cannot hold, or could not subtract from now), gives none.
 std::optional<UtcTime> ParseDateTime(std::string_view text);
 
 // Writes the round-trip form "yyyy-MM-ddTHH:mm:ss.fffffffZ" that ParseDateTime reads back exactly.

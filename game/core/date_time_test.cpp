@@ -28,6 +28,8 @@ TEST(DateTimeTest, ReadsTheFormsServersWrite) {
       {"2026-12-22 20:00:00", At(2026, 12, 22, 20)},
       {"2026-12-22T22:00:00+02:00", At(2026, 12, 22, 20)},
       {"  2024-02-29 00:00:00Z ", At(2024, 2, 29)},
+      {"1900-01-01Z", At(1900, 1, 1)},
+      {"2199-12-31 23:59:59Z", At(2199, 12, 31, 23, 59, 59)},
   };
   for (const auto& c : cases) {
     auto parsed = ParseDateTime(c.text);
@@ -37,8 +39,11 @@ TEST(DateTimeTest, ReadsTheFormsServersWrite) {
 }
 
 TEST(DateTimeTest, RefusesWhatIsNoDate) {
-  for (const char* text : {"", "Z", "tomorrow", "2026-13-01Z", "2023-02-29Z", "2026-12-22 25:00:00Z",
-                           "2026-12-22 20:00:00ZZ", "2026-12-22 20:00:00 junkZ", "20261222Z"}) {
+  for (const char* text :
+       {"", "Z", "tomorrow", "2026-13-01Z", "2023-02-29Z", "2026-12-22 25:00:00Z", "2026-12-22 20:00:00ZZ",
+        "2026-12-22 20:00:00 junkZ", "20261222Z",
+        // years the clock cannot hold (or whose distance to now it cannot)
+        "9999-12-31 23:59:59Z", "1001-01-01 00:00:00Z", "1899-12-31Z", "2200-01-01Z", "0000-01-01Z"}) {
     EXPECT_FALSE(ParseDateTime(text).has_value()) << text;
   }
 }

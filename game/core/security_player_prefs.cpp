@@ -85,7 +85,10 @@ int32_t SecurityPlayerPrefs::GetInt(const std::string& key, int32_t defaultValue
   // An optional sign and digits only, the whole text, inside the int32 range.
   const char* begin = value.data();
   const char* end = begin + value.size();
-  if (*begin == '+') ++begin;
+  if (*begin == '+') {
+    ++begin;
+    if (begin != end && *begin == '-') return defaultValue;  // from_chars would take "+-5" as -5
+  }
   int32_t parsed = 0;
   auto [ptr, ec] = std::from_chars(begin, end, parsed);
   if (ec != std::errc() || ptr != end || begin == end) return defaultValue;

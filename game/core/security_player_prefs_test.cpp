@@ -143,11 +143,15 @@ TEST_F(SecurityPlayerPrefsTest, TypedGettersFallBackToDefaults) {
   SecurityPlayerPrefs::SetString("FBToken", "");
   EXPECT_EQ(SecurityPlayerPrefs::GetString("FBToken", "fallback"), "fallback");
 
-  for (const char* text : {"12x", "", "99999999999", " "}) {
+  for (const char* text : {"12x", "", "99999999999", " ", "+", "+-5", "-", "--5", "0x10", "1e3"}) {
     SecurityPlayerPrefs::SetString("OpenCount", text);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 4), 4) << text;
   }
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("never written", 9), 9);
+  for (auto [text, value] : {std::pair{"+7", 7}, std::pair{"-2147483648", INT32_MIN}, std::pair{"007", 7}}) {
+    SecurityPlayerPrefs::SetString("OpenCount", text);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 4), value) << text;
+  }
 }
 
 TEST_F(SecurityPlayerPrefsTest, DeleteKeyRemovesOnlyThatEntry) {
