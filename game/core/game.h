@@ -193,7 +193,10 @@ class Game : public engine::Component {
   // Applies every record of a successful answer to Game and Statics, in the fixed order.
   void DistributePacket(protocol::Packet& packet);
   static std::string RemoveUnderscores(const std::string& text);
-  // Puzzle board of a theme: board_size^2 flags, flag k-1 set for each listed piece k.
+  // Puzzle board of a theme: board_size^2 flags, flag k-1 set for each listed piece k; no board for
+  // a side outside 1 to MAX_PUZZLE_SIDE (real boards are 3 to 7 wide; an answer may claim 50000).
+  static constexpr int32_t MAX_PUZZLE_SIDE = 16;
+  static int32_t PuzzleSide(int32_t board_size);  // board_size, or 0 when it is outside that range
   static std::vector<int32_t> GetPuzzle(const std::string& collected_piece, int32_t board_size);
   // The four card-unlock levels of a theme's "unlock_level" text (missing entries 0).
   static std::vector<int32_t> GetUnlockLevel(const std::string& levels);

@@ -31,10 +31,11 @@ bool Game::SendRequest(const protocol::requests::RequestInfo& request, RequestCa
   }
   RequestData data{{std::string(protocol::requests::INFO_KEY), *info}};
   if (request.receipt) data.emplace_back(std::string(protocol::requests::RECEIPT_KEY), *request.receipt);
-  GetNode().StartRoutine(HttpRequest(std::string(request.path), std::move(data), std::move(callback)));
+  // The overlay goes up first: a request that fails before its first wait hides it again.
   if (const auto* entry = protocol::requests::FindRequest(request.path);
       entry && !entry->waiting_text.empty())
     StartLoading(std::string(entry->waiting_text));
+  GetNode().StartRoutine(HttpRequest(std::string(request.path), std::move(data), std::move(callback)));
   return true;
 }
 
@@ -93,8 +94,12 @@ std::optional<UtcTime> ParseServerTime(const protocol::Text& text) {
 
 }  // namespace
 
+int32_t Game::PuzzleSide(int32_t board_size) {
+  return board_size >= 1 && board_size <= MAX_PUZZLE_SIDE ? board_size : 0;
+}
+
 std::vector<int32_t> Game::GetPuzzle(const std::string& collected_piece, int32_t board_size) {
-  if (board_size <= 0) return {};
+  if (PuzzleSide(board_size) == 0) return {};
   int64_t cells = static_cast<int64_t>(board_size) * board_size;
   std::vector<int32_t> board(static_cast<size_t>(cells), 0);
   size_t start = 0;
@@ -137,7 +142,7 @@ void Game::DistributePacket(protocol::Packet& packet) {
   }
 
   // 3. Themes, shared with Statics. A board size not sent is the tier's; without a known tier the
-  // theme has no board (size 0).
+  // theme has no board (size 0), and neither has one whose side no real board has.
   if (packet.theme_packet) {
     auto themes = std::make_shared<std::vector<protocol::ThemeData>>(std::move(*packet.theme_packet));
     for (auto& theme : *themes) {
@@ -145,6 +150,7 @@ void Game::DistributePacket(protocol::Packet& packet) {
         auto it = _puzzleData.find(theme.tier);
         theme.puzzle_size = it != _puzzleData.end() ? it->second.size : 0;
       }
+      theme.puzzle_size = PuzzleSide(theme.puzzle_size);
       theme.puzzle = GetPuzzle(theme.collected_piece.value_or(""), theme.puzzle_size);
       theme.card_level = GetUnlockLevel(theme.unlock_level.value_or(""));
     }
@@ -162,8 +168,8 @@ void Game::DistributePacket(protocol::Packet& packet) {
         theme.tier = progress.tier;
         theme.piece = progress.piece;
         theme.collected_piece = progress.collected_piece;
-        theme.puzzle_size = progress.size;
-        theme.puzzle = GetPuzzle(progress.collected_piece.value_or(""), progress.size);
+        theme.puzzle_size = PuzzleSide(progress.size);
+        theme.puzzle = GetPuzzle(progress.collected_piece.value_or(""), theme.puzzle_size);
         break;
       }
     }

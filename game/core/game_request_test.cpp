@@ -1,9 +1,13 @@
 // The request layer through the real request routine: URLs, outcomes and the distribution of answers.
 #include <gtest/gtest.h>
 
+#include "engine/render/image.h"
+#include "engine/render/text.h"
 #include "game/core/game_test_fixture.h"
 #include "game/round/statics.h"
+#include "game/ui/labeled_image.h"
 #include "platform/http/url_escape.h"
+#include "protocol/crypto.h"
 #include "protocol/requests.h"
 
 namespace game {
@@ -57,6 +61,80 @@ TEST_F(RequestTest, SendRequestShowsTheTablesWaitingText) {
   _game->SendRequest(protocol::requests::StartRound(7, 3, 2), nullptr);
   EXPECT_EQ(Texts(*_game->loadingView).back(), "Waiting New Round...");
   EXPECT_EQ(InfoFields(_transport.SentRequests().back().url), (std::vector<std::string>{"7", "3", "2"}));
+}
+
+TEST_F(RequestTest, EveryRequestShowsItsWaitingTextAndSendsItsKeys) {
+  namespace rq = protocol::requests;
+  const std::vector<int32_t> ids = {5, 12}, pieces = {4, 9};
+  const std::vector<std::string> friends = {"1001"};
+  struct Case {
+    rq::RequestInfo info;
+    const char* waiting;  // nullptr: the overlay stays as it was
+  };
+  const Case cases[] = {
+      {rq::CheckServer("d", "app", "1.1.1"), "Waiting..."},
+      {rq::LoginUser("d", "m", "os", "en", "app", "1.1.1", "", "", "GUEST", ""), "Loading..."},
+      {rq::SetToken("d", "push", true), nullptr},
+      {rq::GetEvent(42), "Waiting..."},
+      {rq::GetNews(42), "Waiting..."},
+      {rq::OpenGift("1000", ids), "Waiting..."},
+      {rq::SendGift("1000", friends), "Waiting..."},
+      {rq::UnlockCard(42, 3, 4), "Loading..."},
+      {rq::StartRound(42, 3, 4), "Waiting New Round..."},
+      {rq::AddNewPieces(42, 3, 1, pieces), "Loading..."},
+      {rq::EndRound({}), "Loading..."},
+      {rq::GetQuest(42), "Waiting..."},
+      {rq::ClaimQuestReward(42, 8, 2), "Reward Claiming.."},
+      {rq::CollectDailyBonus(42, false), "Loading..."},
+      {rq::CollectFreeChip(42, 3), "Loading..."},
+      {rq::SetIAPurchase(42, "p", "2026-12-22 20:00:00", "t", "app", "1.1.1", "{\"a\":\"+/=\"}"),
+       "Loading..."},
+      {rq::SetItemPurchase(42, "corvella.", "key_1"), "Loading..."},
+      {rq::DeleteUser("abcdefghijklm", "d"), "Loading..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.info.path));
+    _game->EndLoading();
+    ASSERT_TRUE(_game->SendRequest(c.info, nullptr));
+    const std::string& url = _transport.SentRequests().back().url;
+    EXPECT_EQ(url.rfind(std::string(TEST_SERVER) + std::string(c.info.path) + "?info=", 0), 0u);
+    EXPECT_EQ(InfoFields(url), c.info.fields);
+    EXPECT_EQ(QueryValue(url, "receipt"), c.info.receipt.value_or(""));
+    EXPECT_EQ(url.find("&receipt=") != std::string::npos, c.info.receipt.has_value());
+    EXPECT_EQ(_game->loadingView->IsActiveSelf(), c.waiting != nullptr);
+    if (c.waiting) {
+      EXPECT_EQ(Texts(*_game->loadingView).back(), c.waiting);
+    }
+  }
+}
+
+// The "info" value as the server receives it: ciphertext in whole 32-byte blocks, the marker and a
+// fresh 32-byte vector, in Base64.
+TEST_F(RequestTest, InfoValueLengthsAndAFreshVectorEachTime) {
+  struct Case {
+    size_t text_bytes;
+    size_t base64_length;
+  };
+  for (const Case c : {Case{0, 56}, Case{1, 100}, Case{32, 100}, Case{33, 140}, Case{64, 140}}) {
+    SCOPED_TRACE(c.text_bytes);
+    // One field of that many bytes; multi-byte characters count in bytes.
+    std::string text =
+        c.text_bytes >= 3 ? "\u2b50" + std::string(c.text_bytes - 3, 'm') : std::string(c.text_bytes, 'm');
+    protocol::requests::RequestInfo info{protocol::requests::GET_QUEST, {text}, std::nullopt};
+    ASSERT_TRUE(_game->SendRequest(info, nullptr));
+    ASSERT_TRUE(_game->SendRequest(info, nullptr));
+    const auto& sent = _transport.SentRequests();
+    const std::string first = QueryValue(sent[sent.size() - 2].url, "info");
+    const std::string second = QueryValue(sent.back().url, "info");
+    EXPECT_EQ(first.size(), c.base64_length);
+    EXPECT_NE(first, second);
+    auto a = protocol::crypto::Base64Decode(first).value(),
+         b = protocol::crypto::Base64Decode(second).value();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_NE(std::vector<uint8_t>(a.end() - 32, a.end()), std::vector<uint8_t>(b.end() - 32, b.end()));
+    EXPECT_EQ(std::string(a.end() - 41, a.end() - 32), "-[--IV-[-");
+    EXPECT_EQ(InfoFields(sent.back().url), (std::vector<std::string>{text}));
+  }
 }
 
 TEST_F(RequestTest, OutcomesOfFailedRequests) {
@@ -175,6 +253,69 @@ TEST_F(RequestTest, ThemesPuzzlesAndTheirBoards) {
   EXPECT_EQ(theme.puzzle, (std::vector<int32_t>{1, 1, 0, 0}));
 }
 
+// Real boards are 3 to 7 wide; a side no board has (a 60-byte answer can ask for 10^8 cells) gives
+// the theme no board rather than a huge allocation.
+TEST_F(RequestTest, BoardSidesNoBoardHasGiveNoBoard) {
+  struct Case {
+    const char* answer;
+    int32_t puzzle_size;
+    size_t cells;
+  };
+  const Case cases[] = {
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":10000}]})", 0, 0},
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":2147483647,"collected_piece":"1"}]})", 0,
+       0},
+      {R"({"result":1,"puzzle_packet":[{"tier":1,"size":50000}],"theme_packet":[{"theme_id":1,"tier":1}]})",
+       0, 0},
+      {R"({"result":1,"puzzle_packet":[{"tier":1,"size":16}],"theme_packet":[{"theme_id":1,"tier":1}]})", 16,
+       256},
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":17}]})", 0, 0},
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":3}],
+          "user_puzzle_packet":[{"theme_id":1,"size":100000,"collected_piece":"|1"}]})",
+       0, 0},
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":3}],
+          "user_puzzle_packet":[{"theme_id":1,"size":-4}]})",
+       0, 0},
+      {R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":3}],
+          "user_puzzle_packet":[{"theme_id":1,"size":4,"collected_piece":"|16"}]})",
+       4, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    _game->_puzzleData.clear();
+    ASSERT_TRUE(Request("/user/getQuest", c.answer).called);
+    ASSERT_TRUE(_game->_themeData);
+    const auto& theme = (*_game->_themeData)[0];
+    EXPECT_EQ(theme.puzzle_size, c.puzzle_size);
+    EXPECT_EQ(theme.puzzle.size(), c.cells);
+  }
+  EXPECT_EQ((*_game->_themeData)[0].puzzle.back(), 1);
+}
+
+// A date the clock cannot hold ("9999-12-31" for "never", or a year 1001) reads as unreadable: the
+// last known time stays and no reminder is due.
+TEST_F(RequestTest, DatesTheClockCannotHoldKeepTheLastKnownTimes) {
+  using namespace std::chrono;
+  Request("/login/loginUser",
+          R"({"result":1,"user_packet":{"user_id":3,"dailybonus_date":"2026-12-23 08:00:00"},
+              "quest_packet":{"daily_reset_date":"2026-12-23 00:00:00"}})");
+  const UtcTime bonus = sys_days(year(2026) / 12 / 23) + hours(8);
+  const UtcTime reset = sys_days(year(2026) / 12 / 23);
+  ASSERT_EQ(_game->dailyBonus_time, bonus);
+  ASSERT_EQ(_game->dailyQuest_time, reset);
+  for (const char* date : {"9999-12-31 23:59:59", "1001-01-01 00:00:00", "2262-04-12 00:00:00"}) {
+    SCOPED_TRACE(date);
+    auto outcome =
+        Request("/user/getQuest", std::string(R"({"result":1,"user_packet":{"user_id":3,"chip":7,)") +
+                                      R"("dailybonus_date":")" + date +
+                                      R"("},"quest_packet":{"daily_reset_date":")" + date + R"("}})");
+    EXPECT_TRUE(outcome.called);
+    EXPECT_EQ(_game->_userData->chip, 7);  // the rest of the record is taken
+    EXPECT_EQ(_game->dailyBonus_time, bonus);
+    EXPECT_EQ(_game->dailyQuest_time, reset);
+  }
+}
+
 TEST_F(RequestTest, ThemeIndexIsClampedToTheCatalogue) {
   struct Case {
     int32_t before;
@@ -231,6 +372,35 @@ TEST_F(RequestTest, QuestNewsAndLists) {
   EXPECT_EQ(_game->dailyQuest_time, sys_days(year(2026) / 12 / 23));
 }
 
+TEST_F(RequestTest, QuestNewsShowsOrHidesTheLobbyBadge) {
+  // The lobby's badge: an image with its count label.
+  engine::Node& badge = _engine->GetScene().CreateNode("Quest News");
+  badge.AddComponent<engine::Image>();
+  engine::Node& label = _engine->GetScene().CreateNode("Count", &badge);
+  auto& text = label.AddComponent<engine::Text>();
+  _game->questNews =
+      engine::Ref<LabeledImage>(badge.AddComponent<LabeledImage>().Init(engine::Ref<engine::Text>(text)));
+  _game->_questNews = 0;
+  struct Case {
+    const char* quest_packet;
+    int32_t news;
+    bool shown;
+    const char* label;
+  };
+  const Case cases[] = {
+      {R"({"news":3})", 3, true, "3"},         {R"({})", 3, true, "3"},  // no count sent: as it was
+      {R"({"news":-1})", 3, true, "3"},        {R"({"news":0})", 0, false, "0"},
+      {R"({"user_quest":[]})", 0, false, "0"}, {R"({"news":12})", 12, true, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quest_packet);
+    Request("/user/getQuest", std::string(R"({"result":1,"quest_packet":)") + c.quest_packet + "}");
+    EXPECT_EQ(_game->_questNews, c.news);
+    EXPECT_EQ(badge.IsActiveSelf(), c.shown);
+    EXPECT_EQ(text.GetText(), c.label);
+  }
+}
+
 TEST_F(RequestTest, CardUnlocksRebuildTheRoom) {
   _game->themeView = engine::Ref<engine::Node>(_engine->GetScene().CreateNode("ThemeView"));
   Request("/user/unlockCard",
@@ -257,6 +427,23 @@ TEST_F(RequestTest, AnswersAreHandledInCompletionOrder) {
   StepFrames(12, 0.05f);
   EXPECT_EQ(order, (std::vector<std::string>{"news", "event"}));
   EXPECT_EQ(_game->_userData->chip, 1);  // the later answer overwrites
+}
+
+// Without a transport nothing can be sent: the failure hides the overlay the request put up.
+class RequestWithoutTransportTest : public testing::GameFixture {};
+
+TEST_F(RequestWithoutTransportTest, TheOverlayDoesNotStayUp) {
+  GameServices services;
+  services.settings.server_url = testing::TEST_SERVER;
+  services.settings.cipher_key = testing::TEST_KEY;
+  services.device = _device.get();
+  engine::Node& node = _engine->GetScene().CreateNode("Game");
+  _game = &node.AddComponent<Game>(std::move(services));
+  Step();  // the first run sends the server check
+  ASSERT_TRUE(_game->loadingView);
+  EXPECT_FALSE(_game->loadingView->IsActiveSelf());
+  EXPECT_TRUE(AlertShown("Connection Error"));
+  EXPECT_TRUE(_transport.SentRequests().empty());
 }
 
 }  // namespace
