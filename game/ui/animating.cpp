@@ -196,7 +196,9 @@ engine::Routine Animating::Wait(engine::Ref<Animating> self, Effect effect, floa
     co_await engine::WaitSeconds{delay};
   else
     co_await engine::NextFrame{};
-  while (self) {
+  for (bool first = true; self; first = false) {
+    // The pulse stops a pop when it starts; its repeats only restart the pulse itself.
+    if (effect == Effect::PopLoop && first) self->state_popup = 0;
     self->Begin(effect, degree);
     float period = effect == Effect::PopLoop     ? self->period_poploop
                    : effect == Effect::ShakeLoop ? self->period_shakeloop
@@ -209,7 +211,6 @@ engine::Routine Animating::Wait(engine::Ref<Animating> self, Effect effect, floa
 void Animating::Begin(Effect effect, float degree) {
   switch (effect) {
     case Effect::PopLoop:
-      state_popup = 0;
       state_poploop = 1;
       break;
     case Effect::ShakeLoop:

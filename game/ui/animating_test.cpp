@@ -77,6 +77,15 @@ TEST_F(AnimatingFixture, PulseTakesHalfASecondAndRepeatsEveryPeriod) {
   EXPECT_EQ(a.state_poploop, 0);
   Run(0.15f);  // two seconds after the first pulse began
   EXPECT_NE(a.state_poploop, 0);
+
+  // A pop started between two pulses is not stopped when the next pulse comes round.
+  Run(1.75f);  // 0.2 s before the third pulse
+  ASSERT_EQ(a.state_poploop, 0);
+  node.SetScale(0);
+  a.Popup(0, 1, 1.2f);  // 0.35 s from scale 0
+  for (int i = 0; i < 60 && a.state_poploop == 0; ++i) engine.Step(STEP);
+  EXPECT_NE(a.state_poploop, 0);
+  EXPECT_EQ(a.state_popup, 1);
 }
 
 TEST_F(AnimatingFixture, ShakeTakesTheOuterAnglesOnlyWhenTheyLieOnTheirSides) {
