@@ -429,21 +429,37 @@ TEST_F(RequestTest, AnswersAreHandledInCompletionOrder) {
   EXPECT_EQ(_game->_userData->chip, 1);  // the later answer overwrites
 }
 
-// Without a transport nothing can be sent: the failure hides the overlay the request put up.
-class RequestWithoutTransportTest : public testing::GameFixture {};
+// A Game that cannot send: without a transport the failure hides the overlay the request put up and
+// alerts; with a key the cipher refuses, nothing is sent and no overlay or alert appears.
+class RequestThatCannotBeSentTest : public testing::GameFixture {
+ protected:
+  void CreateWith(platform::Transport* transport, std::string key) {
+    GameServices services;
+    services.settings.server_url = testing::TEST_SERVER;
+    services.settings.cipher_key = std::move(key);
+    services.transport = transport;
+    services.device = _device.get();
+    engine::Node& node = _engine->GetScene().CreateNode("Game");
+    _game = &node.AddComponent<Game>(std::move(services));
+    Step();  // the first run sends the server check
+  }
+};
 
-TEST_F(RequestWithoutTransportTest, TheOverlayDoesNotStayUp) {
-  GameServices services;
-  services.settings.server_url = testing::TEST_SERVER;
-  services.settings.cipher_key = testing::TEST_KEY;
-  services.device = _device.get();
-  engine::Node& node = _engine->GetScene().CreateNode("Game");
-  _game = &node.AddComponent<Game>(std::move(services));
-  Step();  // the first run sends the server check
+TEST_F(RequestThatCannotBeSentTest, WithoutTransportTheOverlayDoesNotStayUp) {
+  CreateWith(nullptr, testing::TEST_KEY);
   ASSERT_TRUE(_game->loadingView);
   EXPECT_FALSE(_game->loadingView->IsActiveSelf());
   EXPECT_TRUE(AlertShown("Connection Error"));
   EXPECT_TRUE(_transport.SentRequests().empty());
+}
+
+TEST_F(RequestThatCannotBeSentTest, ACipherFailureSendsNothing) {
+  CreateWith(&_transport, "not a 32-character key");
+  EXPECT_TRUE(_transport.SentRequests().empty());
+  EXPECT_FALSE(_game->SendRequest(protocol::requests::GetQuest(1), nullptr));
+  EXPECT_TRUE(_transport.SentRequests().empty());
+  EXPECT_FALSE(_game->loadingView && _game->loadingView->IsActiveSelf());
+  EXPECT_FALSE(AlertShown("Connection Error"));
 }
 
 }  // namespace
