@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/button.h"
 #include "engine/event_system.h"
@@ -147,6 +148,7 @@ TEST_F(LoginTest, NewerVersionAsksOrInsistsAndOpensTheStore) {
     const char* popup;  // "Confirm", "Alert" or none
     Press press;
     bool opens;
+    int32_t result = 1;
   };
   const Case cases[] = {
       {"newer, asked, update", "1.2.0", 0, "https://store.test/c", "Confirm", Press::Update, true},
@@ -156,16 +158,19 @@ TEST_F(LoginTest, NewerVersionAsksOrInsistsAndOpensTheStore) {
       {"newer, forced, no store link", "1.1.10", 2, "", "Alert", Press::Update, false},
       {"same version", "1.1.1", 1, "https://store.test/c", nullptr, Press::Update, false},
       {"older version", "1.0.9", 0, "https://store.test/c", nullptr, Press::Update, false},
+      {"newer, but the check failed", "2.0", 1, "https://store.test/c", nullptr, Press::Update, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
     auto& opener = Opener();
-    BootWithServerCheck(std::string(R"({"result":1,"message":"FB","update_packet":{"version_latest":")") +
-                        c.latest + R"(","force_update":)" + std::to_string(c.force_update) +
+    BootWithServerCheck(std::string(R"({"result":)") + std::to_string(c.result) +
+                        R"(,"message":"FB","update_packet":{"version_latest":")" + c.latest +
+                        R"(","force_update":)" + std::to_string(c.force_update) +
                         R"(,"notice":"New rooms!","store_url":")" + c.store_url + R"("}})");
-    EXPECT_TRUE(Only("Guest Button"));  // the buttons are built below the popup
+    // The buttons are built below the popup.
+    EXPECT_TRUE(Only(c.result > 0 ? "Guest Button" : "Start Button"));
     if (!c.popup) {
       EXPECT_TRUE(FindAll("Alert").empty());
       EXPECT_TRUE(FindAll("Confirm").empty());
@@ -303,15 +308,49 @@ TEST_F(LoginTest, LoginSendsTheDeviceLanguageCode) {
     unsetenv("LC_ALL");
 }
 
-TEST_F(LoginTest, SocialLoginSendsTheTokenAndTheHeldAccount) {
+TEST_F(LoginTest, LoginLostInTransportLeavesTheButtonsToPressAgain) {
   Game& game = BootWithServerCheck(R"({"result":1,"message":"FB"})");
-  game._userData = protocol::UserData{.user_id = 33};
-  game.Login("token-text", "fb-user-9");
-  auto fields = InfoFields(_transport.SentRequests().back().url);
-  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_ID], "fb-user-9");
-  EXPECT_EQ(fields[protocol::requests::login_user::TOKEN], "token-text");
-  EXPECT_EQ(fields[protocol::requests::login_user::AUTH_TYPE], "FB");
-  EXPECT_EQ(fields[protocol::requests::login_user::USER_ID], "33");
+  // Without the social-network bridge the Facebook button sends nothing.
+  Only("FB Connect Button")->GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(_transport.SentRequests().size(), 1u);
+
+  engine::Ref<engine::Node> guest(Only("Guest Button"));
+  _transport.Expect(std::string(testing::TEST_SERVER) + "/login/loginUser",
+                    platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
+  guest->GetComponent<engine::Button>()->Click();
+  Step();
+  Step();
+  EXPECT_TRUE(AlertShown("Connection Error"));
+  EXPECT_FALSE(game.loadingView->IsActiveSelf());
+  EXPECT_FALSE(game.isLoaded);
+  ASSERT_TRUE(guest);  // the same buttons, not rebuilt
+  guest->GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(_transport.SentRequests().size(), 3u);
+  EXPECT_NE(_transport.SentRequests()[2].url.find("/login/loginUser?"), std::string::npos);
+}
+
+TEST_F(LoginTest, SocialLoginSendsTheTokenAndTheHeldAccount) {
+  struct Case {
+    std::optional<int32_t> held_user_id;  // none: no account record yet
+    const char* user_id;
+  };
+  const Case cases[] = {{33, "33"}, {0, ""}, {{}, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_id);
+    TearDown();
+    SetUp();
+    Game& game = BootWithServerCheck(R"({"result":1,"message":"FB"})");
+    if (c.held_user_id) game._userData = protocol::UserData{.user_id = *c.held_user_id};
+    game._rewardData.emplace_back();
+    game.Login("token-text", "fb-user-9");
+    EXPECT_TRUE(game._rewardData.empty());
+    auto fields = InfoFields(_transport.SentRequests().back().url);
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_EQ(fields[protocol::requests::login_user::AUTH_ID], "fb-user-9");
+    EXPECT_EQ(fields[protocol::requests::login_user::TOKEN], "token-text");
+    EXPECT_EQ(fields[protocol::requests::login_user::AUTH_TYPE], "FB");
+    EXPECT_EQ(fields[protocol::requests::login_user::USER_ID], c.user_id);
+  }
 }
 
 }  // namespace
