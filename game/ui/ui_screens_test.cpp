@@ -105,9 +105,7 @@ class UiScreens : public testing::GameFixture {
 };
 
 TEST_F(UiScreens, AlertWithCautionAndCloseButton) {
-  _game->ShowAlert(view, "LOST CONNECTION!",
-                   "You've been away from CORVELLA too long to continue this round. The round is over and "
-                   "its earnings are lost.",
+  _game->ShowAlert(view, "LOST CONNECTION!", "You've leaved CORVELLA too long to continue playing.",
                    "RESTART", nullptr, true, true);
   StepFrames(40);
   engine::Node& alert = *FindAll("Alert").at(0);
@@ -116,13 +114,37 @@ TEST_F(UiScreens, AlertWithCautionAndCloseButton) {
   Shoot("alert", alert);
 }
 
-TEST_F(UiScreens, Confirmation) {
-  _game->ShowConfirm(view, "Leave the room?", "If you leave now, your cards and your bet are lost.", "LEAVE",
-                     "STAY", nullptr);
+// A server message of several sentences: the body shrinks into its box.
+TEST_F(UiScreens, AlertWithALongBody) {
+  _game->ShowAlert(view, "Failded to Login",
+                   "Your session could not be restored because the account was signed in on another device "
+                   "a moment ago, and the server refused this one to keep your chips safe. Please try later.",
+                   "Try Later", nullptr, false, false);
   StepFrames(40);
-  engine::Node& confirm = *FindAll("Confirm").at(0);
-  ExpectSprites(confirm, {"Popup", "Cancel Button", "OK Button"});
-  Shoot("confirm", confirm);
+  engine::Node& alert = *FindAll("Alert").at(0);
+  auto* body = FindAll("Body").at(0)->GetComponent<engine::Text>();
+  body->Refresh();
+  EXPECT_LT(body->RenderedFontSize(), 32);
+  Shoot("alert_long_body", alert);
+}
+
+TEST_F(UiScreens, Confirmations) {
+  _game->ShowConfirm(view, "EXIT NOW?", "Are you sure? All your current winnings will be lost!", "EXIT",
+                     "NO<i>!</i>", nullptr);
+  StepFrames(40);
+  engine::Node& exit = *FindAll("Confirm").at(0);
+  ExpectSprites(exit, {"Popup", "Cancel Button", "OK Button"});
+  Shoot("confirm", exit);
+  exit.Destroy();
+  Step();
+
+  // The rating question: colour and size tags, and stars the text font may lack.
+  _game->ShowConfirm(view, "Rate Us<i>!</i>",
+                     "Are you enjoying CORVELLA? Please rate CORVELLA<i>!</i>\n<color=#ffff00><size=50>"
+                     "            \u2605\u2605\u2605\u2605\u2605</size></color>",
+                     "RATE NOW", "LATER", nullptr);
+  StepFrames(40);
+  Shoot("confirm_rate_us", *FindAll("Confirm").at(0));
 }
 
 // A top bar laid out the way the lobby builds it, lifted over a popup with its buttons off.
