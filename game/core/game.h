@@ -210,7 +210,7 @@ class Game : public engine::Component {
              const std::string& user_id);
   void LoginCallback(int32_t result, const std::string& message);
   std::string Language() const;
-  // The device's language name ("Chinese Traditional") to the code the server knows ("tw").
+  // The device's language name ("ChineseTraditional") to the code the server knows ("tw").
   static std::string LanguageCode(const std::string& system_language);
   // The operating system's name: its description up to the first "(".
   static std::string OperatingSystemName(const std::string& description);
@@ -244,9 +244,7 @@ class Game : public engine::Component {
   void FBLogin();
 
   // --- UI toolkit (game/ui) ---
-  // ShowAlert and ShowConfirm were declared here by game-core so that start-up and login can show
-  // their dialogs. game/ui defines them; until it does, core/game_ui_pending.cpp holds stand-ins that
-  // build the same named elements -- delete that file and its line in game/CMakeLists.txt then.
+  // The standard alert and confirmation popups (ui/game_dialogs.cpp).
   void ShowAlert(engine::Ref<engine::Node> parent, const std::string& title, const std::string& body,
                  const std::string& ok, std::function<void()> callback, bool caution, bool close);
   void ShowConfirm(engine::Ref<engine::Node> view, const std::string& title, const std::string& body,
