@@ -3,6 +3,7 @@
 
 #include "engine/render/image.h"
 #include "engine/render/text.h"
+#include "game/core/date_time.h"
 #include "game/core/game_test_fixture.h"
 #include "game/round/statics.h"
 #include "game/ui/labeled_image.h"
@@ -370,6 +371,41 @@ TEST_F(RequestTest, QuestNewsAndLists) {
   Request("/user/getQuest", R"({"result":1,"quest_packet":{"news":2,"daily_reset_date":"garbage"}})");
   EXPECT_EQ(_game->_questNews, 2);
   EXPECT_EQ(_game->dailyQuest_time, sys_days(year(2026) / 12 / 23));
+}
+
+// The quest reminder is due at the reset, counted in whole seconds from now; none for a past reset.
+TEST_F(RequestTest, QuestResetSchedulesTheReminder) {
+  using namespace std::chrono;
+  struct Case {
+    const char* reset;
+    bool scheduled;
+  };
+  const Case cases[] = {
+      {"2026-12-23 00:00:00", true},
+      {"2026-12-22 20:00:05", true},
+      {"2026-12-22 19:59:59", false},
+      {"2026-12-22 20:00:00", false},
+      {"", false},
+      {"whenever", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reset);
+    StandInCalls().clear();
+    Request("/user/getQuest",
+            std::string(R"({"result":1,"quest_packet":{"daily_reset_date":")") + c.reset + R"("}})");
+    std::vector<std::string> reminders;
+    for (const auto& call : StandInCalls())
+      if (call.rfind("SendNotification(", 0) == 0) reminders.push_back(call);
+    if (!c.scheduled) {
+      EXPECT_TRUE(reminders.empty());
+      continue;
+    }
+    const auto s = duration_cast<seconds>(*ParseDateTime(std::string(c.reset) + "Z") - _clock.NowUtc());
+    EXPECT_EQ(reminders,
+              (std::vector<std::string>{"SendNotification(2," + std::to_string(s.count()) +
+                                        ",⭐Daily Quest is renewed!!,▶️Come back to Corvella⭐ & "
+                                        "Challenge new quests!)"}));
+  }
 }
 
 TEST_F(RequestTest, QuestNewsShowsOrHidesTheLobbyBadge) {
