@@ -108,6 +108,7 @@ TEST_F(GameTest, FirstRunReadsSettingsShowsIntroAndChecksTheServer) {
 }
 
 TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
+  AnswerNext("/login/checkServer", R"({"result":1})");
   Game& game = Boot();
   std::vector<std::string> ran;
   game._jobs.emplace_back(0.0f, [&] { ran.push_back("now"); });
@@ -116,8 +117,12 @@ TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
   StepFrames(30, 0.1f);
   EXPECT_TRUE(ran.empty());  // nothing runs before the lobby opens
 
-  game.OpenGame();
-  EXPECT_TRUE(ran.empty());  // not even in the frame that opens the lobby
+  // The lobby opens with the login answer, in the routine step after this frame's jobs.
+  AnswerNext("/login/loginUser", R"({"result":1,"user_packet":{"user_id":5}})");
+  game.Login("", "", "GUEST", "");
+  for (int i = 0; i < 10 && !game.isLoaded; ++i) Step(0.1f);
+  ASSERT_TRUE(game.isLoaded);
+  EXPECT_TRUE(ran.empty());  // not even in the frame that opened it
   Step(0.125f);
   EXPECT_EQ(ran, (std::vector<std::string>{"overdue", "now"}));  // walked from the last entry
   StepFrames(2, 0.125f);
