@@ -270,13 +270,23 @@ TEST_F(GameTest, NetworkErrorShowsTheAlertOnlyForTransportCodes) {
   for (int32_t code : {0, -1, -300, 100, 101, 200, 300}) {
     SCOPED_TRACE(code);
     for (auto* alert : FindAll("Alert")) alert->DestroyImmediate();
-    game.StartLoading("Loading...");
+    game.StartLoading("Loading " + std::to_string(code));
+    EXPECT_TRUE(game.loadingView->IsActiveSelf());
+    EXPECT_EQ(Texts(*game.loadingView), (std::vector<std::string>{"Loading " + std::to_string(code)}));
     game.NetworkError(code, "detail that is never shown");
     EXPECT_FALSE(game.loadingView->IsActiveSelf());
     EXPECT_EQ(AlertShown("Connection Error"), code > 100);
-    for (auto* alert : FindAll("Alert"))
-      for (auto& text : Texts(*alert)) EXPECT_EQ(text.find("detail"), std::string::npos);
+    for (auto* alert : FindAll("Alert")) {
+      EXPECT_EQ(Texts(*alert),
+                (std::vector<std::string>{"Connection Error", "You need to be connected to the internet.",
+                                          "CONTINUE"}));
+      EXPECT_EQ(alert->GetParent(), game.introView.Get());
+      EXPECT_FALSE(alert->Find("Popup/Close"));  // no close button, no caution picture
+      EXPECT_FALSE(alert->Find("Popup/Caution"));
+      ASSERT_TRUE(alert->Find("Popup/OK Button"));
+    }
   }
+  EXPECT_EQ(FindAll("LoadingView").size(), 1u);  // built once, reused by every call
 }
 
 TEST_F(GameTest, OpenGameShowsTheLobby) {
