@@ -138,13 +138,11 @@ TEST_F(DistributionCorpusTest, SeedAnswersAreDistributed) {
   EXPECT_EQ(*_game->_inboxData[0].to, "cd");
 }
 
-// Faults the answer fuzzer found in the request layer, kept as reproducers until they are fixed
-// (the fuzzer skips inputs that reach them; see ReachesKnownFault there).
+// Faults the answer fuzzer found in the request layer.
 
-// ParseDateTime builds the nanosecond clock from the date without a range check: a year before 1678
-// or after 2261 overflows int64 (undefined behaviour; under UBSan the process aborts, otherwise the
-// time wraps to another date). "9999-12-31" is a common "never" a server may send.
-TEST_F(DistributionCorpusTest, DISABLED_DatesTheClockCannotHoldAreNotWrapped) {
+// The nanosecond clock cannot hold every year a server may write ("9999-12-31" often means "never");
+// building it from such a date overflowed (undefined behaviour, a wrapped time without sanitizers).
+TEST_F(DistributionCorpusTest, DatesTheClockCannotHoldAreNotWrapped) {
   const auto before = _game->dailyBonus_time;
   EXPECT_EQ(Answer(R"({"result":1,"user_packet":{"user_id":3,"dailybonus_date":"9999-12-31 23:59:59"}})"),
             "");
@@ -156,18 +154,24 @@ TEST_F(DistributionCorpusTest, DISABLED_DatesTheClockCannotHoldAreNotWrapped) {
   EXPECT_EQ(_game->dailyQuest_time, UtcTime{});
 }
 
-// Distribution builds every theme's board with puzzle_size² cells whatever puzzle_size is: this
-// 60-byte answer allocates 400 MB (and 50000 asks for 10 GB, which ends the process). Real boards are
-// 3 to 7 cells wide; an answer that names a larger one should not cost more than a small board.
-TEST_F(DistributionCorpusTest, DISABLED_HugePuzzleBoardsAreNotBuilt) {
-  fuzz::AnswerOutcome seen;
-  const std::string rule =
-      Answer(R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":10000}]})", &seen);
-  if (seen.called) {  // taken: then without the huge board
-    ASSERT_TRUE(_game->_themeData);
-    EXPECT_LE((*_game->_themeData)[0].puzzle.size(), 64u * 64u);
+// Every board had puzzle_size² cells whatever puzzle_size was: a 60-byte answer asked for 10 GB. Real
+// boards are 3 to 7 cells wide; an answer that names a far larger one must not cost more.
+TEST_F(DistributionCorpusTest, HugePuzzleBoardsAreNotBuilt) {
+  const char* answers[] = {
+      R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":50000}]})",
+      R"({"result":1,"puzzle_packet":[{"tier":1,"size":50000}],"theme_packet":[{"theme_id":1,"tier":1}]})",
+      R"({"result":1,"theme_packet":[{"theme_id":1,"puzzle_size":3}],
+          "user_puzzle_packet":[{"theme_id":1,"size":46341,"collected_piece":"|2147483647"}]})",
+  };
+  for (const char* answer : answers) {
+    SCOPED_TRACE(answer);
+    fuzz::AnswerOutcome seen;
+    EXPECT_EQ(Answer(answer, &seen), "");
+    if (seen.called) {  // taken: then without the huge board
+      ASSERT_TRUE(_game->_themeData);
+      EXPECT_LE((*_game->_themeData)[0].puzzle.size(), 64u * 64u);
+    }
   }
-  EXPECT_EQ(rule, "");
 }
 
 }  // namespace

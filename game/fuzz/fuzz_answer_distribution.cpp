@@ -5,8 +5,6 @@
 // "Invalid Data" with the state untouched. A broken rule aborts with its name.
 //
 //   build/fuzz/game/fuzz/game_fuzz_answer_distribution game/fuzz/corpus protocol/fuzz/corpus/packet
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +30,6 @@
 #include "platform/paths.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
-#include "protocol/records.h"
 
 namespace {
 
@@ -196,40 +193,6 @@ class FuzzWorld {
   std::string _info;
 };
 
-// Faults this target found that are not fixed yet. Inputs that reach one are skipped so that a run
-// can look further; CORVELLA_FUZZ_KNOWN_FAULTS=1 lets them through to check a fix. Each has a
-// DISABLED_ reproducer in distribution_corpus_test.cpp.
-bool ReachesKnownFault(std::string_view body) {
-  const auto packet = protocol::ParsePacket(body);
-  if (!packet || packet->result <= 0) return false;
-  // ParseDateTime overflows the nanosecond clock (undefined behaviour) for years the clock cannot
-  // hold (before 1678, after 2261).
-  auto outside_clock = [](std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    if (text.size() < 4 ||
-        !std::all_of(text.begin(), text.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
-      return false;
-    const int year = std::stoi(std::string(text.substr(0, 4)));
-    return year < 1700 || year > 2200;
-  };
-  if (packet->user_packet && packet->user_packet->user_id > 0 && packet->user_packet->dailybonus_date &&
-      outside_clock(*packet->user_packet->dailybonus_date))
-    return true;
-  if (packet->quest_packet && outside_clock(packet->quest_packet->daily_reset_date)) return true;
-  // Distribution builds every board with side² cells whatever the side: a 60-byte answer with a
-  // puzzle_size of 50000 asks for 10 GB. Real boards are 3 to 7 cells wide.
-  constexpr int32_t LARGEST_SIDE = 64;
-  for (const auto& theme : packet->theme_packet.value_or(std::vector<protocol::ThemeData>{}))
-    if (theme.puzzle_size > LARGEST_SIDE) return true;
-  for (const auto& tier : packet->puzzle_packet.value_or(std::vector<protocol::PuzzleData>{}))
-    if (tier.size > LARGEST_SIDE) return true;
-  for (const auto& progress : packet->user_puzzle_packet.value_or(std::vector<protocol::UserPuzzleData>{}))
-    if (progress.size > LARGEST_SIDE) return true;
-  return false;
-}
-
-bool skip_known_faults = true;
-
 // Never destroyed at exit: the platform's own statics may be gone by then.
 FuzzWorld* world = nullptr;
 int inputs_in_world = 0;
@@ -239,8 +202,6 @@ int inputs_in_world = 0;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every unreadable body logs a warning; thousands a second would drown libFuzzer's own output.
   platform::SetLogSink([](platform::LogLevel, const std::string&) {});
-  const char* known = std::getenv("CORVELLA_FUZZ_KNOWN_FAULTS");
-  skip_known_faults = !(known && std::string_view(known) == "1");
   // The world itself is left to the end of the process; only its folder is tidied away.
   std::atexit([] {
     if (!world) return;
@@ -256,8 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view first = input.substr(0, split);
   const std::string_view second =
       split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
-  if (skip_known_faults && (ReachesKnownFault(first) || ReachesKnownFault(second))) return 0;
-
   if (!world || inputs_in_world >= INPUTS_PER_WORLD) {
     delete world;
     world = new FuzzWorld();
