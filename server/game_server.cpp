@@ -2,10 +2,13 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -122,7 +125,19 @@ bool GameServer::Start(std::string* error) {
              " (in use? try another --listen-port)";
     return false;
   }
-  _listener = std::thread([this] { _http->listen_after_bind(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  _listener = std::thread([this, ended] {
+    _http->listen_after_bind();
+    *ended = true;
+  });
+  // httplib ignores a stop() that comes before its accept loop has begun, so a stop signal right
+  // after start-up would leave the server running for ever: return only once it runs.
+  while (!_http->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (*ended) {
+    _listener.join();
+    *error = "the listener on " + _settings.listen_host + ":" + std::to_string(_port) + " stopped at start";
+    return false;
+  }
   return true;
 }
 
