@@ -1,5 +1,6 @@
 #include "protocol/crypto.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -27,85 +28,86 @@ constexpr uint8_t Mul(uint8_t a, uint8_t b) {
   return product;
 }
 
+// A column as one word: row r of the column is byte r (bits 8r..8r+7), whatever the host's byte order.
+constexpr uint32_t Word(uint8_t r0, uint8_t r1, uint8_t r2, uint8_t r3) {
+  return uint32_t{r0} | uint32_t{r1} << 8 | uint32_t{r2} << 16 | uint32_t{r3} << 24;
+}
+
+constexpr uint8_t Row(uint32_t column, int r) {
+  return static_cast<uint8_t>(column >> (8 * r));
+}
+
 // The S-box is derived (multiplicative inverse, then the affine map) rather than typed in, so a typo in
-// a 256-entry table cannot hide.
-struct SBoxes {
+// a 256-entry table cannot hide. The round tables fold SubBytes and MixColumns (or their inverses) into
+// one look-up per byte; table i is table 0 rotated by i rows, the contribution of a byte in row i.
+struct Tables {
   std::array<uint8_t, 256> forward{};
   std::array<uint8_t, 256> inverse{};
+  std::array<std::array<uint32_t, 256>, 4> encrypt{};
+  std::array<std::array<uint32_t, 256>, 4> decrypt{};
 };
 
-constexpr SBoxes MakeSBoxes() {
-  SBoxes boxes;
+Tables MakeTables() {
+  Tables t;
+  // Powers of the generator 3 walk every non-zero element; the inverse of 3^i is 3^(255-i).
+  std::array<uint8_t, 256> power{}, log{};
+  uint8_t p = 1;
+  for (int i = 0; i < 255; ++i) {
+    power[i] = p;
+    log[p] = static_cast<uint8_t>(i);
+    p = static_cast<uint8_t>(p ^ XTime(p));
+  }
   for (int x = 0; x < 256; ++x) {
-    uint8_t inv = 0;
-    if (x != 0) {
-      // x^254 is the inverse in GF(2^8).
-      uint8_t power = 1;
-      for (int i = 0; i < 254; ++i) power = Mul(power, static_cast<uint8_t>(x));
-      inv = power;
-    }
+    const uint8_t inv = x == 0 ? 0 : power[(255 - log[x]) % 255];
     auto rotl = [](uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); };
     const uint8_t s = inv ^ rotl(inv, 1) ^ rotl(inv, 2) ^ rotl(inv, 3) ^ rotl(inv, 4) ^ 0x63;
-    boxes.forward[x] = s;
-    boxes.inverse[s] = static_cast<uint8_t>(x);
+    t.forward[x] = s;
+    t.inverse[s] = static_cast<uint8_t>(x);
   }
-  return boxes;
-}
-
-// Built on first use (too many steps for a compile-time constant on every compiler); a function-local
-// static so that code running during static initialisation still sees the tables.
-const SBoxes& Boxes() {
-  static const SBoxes boxes = MakeSBoxes();
-  return boxes;
-}
-constexpr size_t NB = 8;  // columns of the 256-bit state
-// Row shifts of Rijndael for an 8-column state.
-constexpr size_t SHIFTS[4] = {0, 1, 3, 4};
-
-using State = std::array<uint8_t, RIJNDAEL256_BLOCK_BYTES>;  // byte c*4 + r is row r of column c
-
-void AddRoundKey(State& s, const uint8_t* key) {
-  for (size_t i = 0; i < s.size(); ++i) s[i] ^= key[i];
-}
-
-void SubBytes(State& s, const std::array<uint8_t, 256>& box) {
-  for (uint8_t& b : s) b = box[b];
-}
-
-void ShiftRows(State& s, bool inverse) {
-  for (size_t r = 1; r < 4; ++r) {
-    uint8_t row[NB];
-    for (size_t c = 0; c < NB; ++c) {
-      if (inverse) {
-        row[(c + SHIFTS[r]) % NB] = s[c * 4 + r];
-      } else {
-        row[c] = s[((c + SHIFTS[r]) % NB) * 4 + r];
-      }
+  for (int x = 0; x < 256; ++x) {
+    const uint8_t s = t.forward[x];
+    const uint8_t i = t.inverse[x];
+    const uint32_t e = Word(Mul(s, 2), s, s, Mul(s, 3));
+    const uint32_t d = Word(Mul(i, 14), Mul(i, 9), Mul(i, 13), Mul(i, 11));
+    for (int r = 0; r < 4; ++r) {
+      t.encrypt[r][x] = std::rotl(e, 8 * r);
+      t.decrypt[r][x] = std::rotl(d, 8 * r);
     }
-    for (size_t c = 0; c < NB; ++c) s[c * 4 + r] = row[c];
+  }
+  return t;
+}
+
+// Built on first use; a function-local static so that code running during static initialisation (and
+// every thread) sees finished tables.
+const Tables& TheTables() {
+  static const Tables tables = MakeTables();
+  return tables;
+}
+
+constexpr size_t NB = 8;  // columns of the 256-bit state
+// Row shifts of Rijndael for an 8-column state (not AES's 1, 2, 3): row r of column c comes from
+// column c + SHIFT_r.
+constexpr size_t SHIFT1 = 1, SHIFT2 = 3, SHIFT3 = 4;
+
+using State = std::array<uint32_t, NB>;
+
+State Load(const uint8_t* bytes) {
+  State s;
+  for (size_t c = 0; c < NB; ++c)
+    s[c] = Word(bytes[4 * c], bytes[4 * c + 1], bytes[4 * c + 2], bytes[4 * c + 3]);
+  return s;
+}
+
+void Store(const State& s, uint8_t* bytes) {
+  for (size_t c = 0; c < NB; ++c) {
+    for (int r = 0; r < 4; ++r) bytes[4 * c + r] = Row(s[c], r);
   }
 }
 
-void MixColumns(State& s) {
-  for (size_t c = 0; c < NB; ++c) {
-    uint8_t* a = &s[c * 4];
-    const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-    a[0] = XTime(a0) ^ (XTime(a1) ^ a1) ^ a2 ^ a3;
-    a[1] = a0 ^ XTime(a1) ^ (XTime(a2) ^ a2) ^ a3;
-    a[2] = a0 ^ a1 ^ XTime(a2) ^ (XTime(a3) ^ a3);
-    a[3] = (XTime(a0) ^ a0) ^ a1 ^ a2 ^ XTime(a3);
-  }
-}
-
-void InvMixColumns(State& s) {
-  for (size_t c = 0; c < NB; ++c) {
-    uint8_t* a = &s[c * 4];
-    const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-    a[0] = Mul(a0, 0x0e) ^ Mul(a1, 0x0b) ^ Mul(a2, 0x0d) ^ Mul(a3, 0x09);
-    a[1] = Mul(a0, 0x09) ^ Mul(a1, 0x0e) ^ Mul(a2, 0x0b) ^ Mul(a3, 0x0d);
-    a[2] = Mul(a0, 0x0d) ^ Mul(a1, 0x09) ^ Mul(a2, 0x0e) ^ Mul(a3, 0x0b);
-    a[3] = Mul(a0, 0x0b) ^ Mul(a1, 0x0d) ^ Mul(a2, 0x09) ^ Mul(a3, 0x0e);
-  }
+// InvMixColumns of one column, by the decryption tables applied to bytes put through the S-box first.
+uint32_t InvMixColumn(const Tables& t, uint32_t w) {
+  return t.decrypt[0][t.forward[Row(w, 0)]] ^ t.decrypt[1][t.forward[Row(w, 1)]] ^
+         t.decrypt[2][t.forward[Row(w, 2)]] ^ t.decrypt[3][t.forward[Row(w, 3)]];
 }
 
 }  // namespace
@@ -113,57 +115,87 @@ void InvMixColumns(State& s) {
 Rijndael256::Rijndael256(std::span<const uint8_t, RIJNDAEL256_KEY_BYTES> key) {
   constexpr size_t NK = RIJNDAEL256_KEY_BYTES / 4;
   constexpr size_t WORDS = NB * (ROUNDS + 1);
-  std::memcpy(_roundKeys.data(), key.data(), key.size());
+  const Tables& t = TheTables();
+  for (size_t i = 0; i < NK; ++i)
+    _encryptKeys[i] = Word(key[4 * i], key[4 * i + 1], key[4 * i + 2], key[4 * i + 3]);
   uint8_t rcon = 1;
   for (size_t i = NK; i < WORDS; ++i) {
-    uint8_t temp[4];
-    std::memcpy(temp, &_roundKeys[(i - 1) * 4], 4);
+    uint32_t temp = _encryptKeys[i - 1];
     if (i % NK == 0) {
-      const uint8_t first = temp[0];
-      temp[0] = Boxes().forward[temp[1]] ^ rcon;
-      temp[1] = Boxes().forward[temp[2]];
-      temp[2] = Boxes().forward[temp[3]];
-      temp[3] = Boxes().forward[first];
+      // RotWord, SubWord, then the round constant into the first byte.
+      temp = Word(t.forward[Row(temp, 1)] ^ rcon, t.forward[Row(temp, 2)], t.forward[Row(temp, 3)],
+                  t.forward[Row(temp, 0)]);
       rcon = XTime(rcon);
     } else if (i % NK == 4) {
-      for (uint8_t& b : temp) b = Boxes().forward[b];
+      temp = Word(t.forward[Row(temp, 0)], t.forward[Row(temp, 1)], t.forward[Row(temp, 2)],
+                  t.forward[Row(temp, 3)]);
     }
-    for (size_t b = 0; b < 4; ++b) _roundKeys[i * 4 + b] = _roundKeys[(i - NK) * 4 + b] ^ temp[b];
+    _encryptKeys[i] = _encryptKeys[i - NK] ^ temp;
   }
+  // The equivalent inverse cipher: decryption round r uses InvMixColumns of encryption key r, so that
+  // InvSubBytes and InvMixColumns fold into one table look-up as on the way in.
+  for (size_t c = 0; c < NB; ++c) {
+    _decryptKeys[c] = _encryptKeys[c];
+    _decryptKeys[ROUNDS * NB + c] = _encryptKeys[ROUNDS * NB + c];
+  }
+  for (size_t i = NB; i < ROUNDS * NB; ++i) _decryptKeys[i] = InvMixColumn(t, _encryptKeys[i]);
 }
 
 void Rijndael256::EncryptBlock(std::span<const uint8_t, RIJNDAEL256_BLOCK_BYTES> in,
                                std::span<uint8_t, RIJNDAEL256_BLOCK_BYTES> out) const {
-  State s;
-  std::memcpy(s.data(), in.data(), s.size());
-  AddRoundKey(s, &_roundKeys[0]);
+  const Tables& t = TheTables();
+  const auto& t0 = t.encrypt[0];
+  const auto& t1 = t.encrypt[1];
+  const auto& t2 = t.encrypt[2];
+  const auto& t3 = t.encrypt[3];
+  State s = Load(in.data());
+  for (size_t c = 0; c < NB; ++c) s[c] ^= _encryptKeys[c];
   for (int round = 1; round < ROUNDS; ++round) {
-    SubBytes(s, Boxes().forward);
-    ShiftRows(s, false);
-    MixColumns(s);
-    AddRoundKey(s, &_roundKeys[round * RIJNDAEL256_BLOCK_BYTES]);
+    const uint32_t* k = &_encryptKeys[round * NB];
+    State n;
+    for (size_t c = 0; c < NB; ++c) {
+      n[c] = t0[Row(s[c], 0)] ^ t1[Row(s[(c + SHIFT1) % NB], 1)] ^ t2[Row(s[(c + SHIFT2) % NB], 2)] ^
+             t3[Row(s[(c + SHIFT3) % NB], 3)] ^ k[c];
+    }
+    s = n;
   }
-  SubBytes(s, Boxes().forward);
-  ShiftRows(s, false);
-  AddRoundKey(s, &_roundKeys[ROUNDS * RIJNDAEL256_BLOCK_BYTES]);
-  std::memcpy(out.data(), s.data(), s.size());
+  const uint32_t* k = &_encryptKeys[ROUNDS * NB];
+  State n;
+  for (size_t c = 0; c < NB; ++c) {
+    n[c] = Word(t.forward[Row(s[c], 0)], t.forward[Row(s[(c + SHIFT1) % NB], 1)],
+                t.forward[Row(s[(c + SHIFT2) % NB], 2)], t.forward[Row(s[(c + SHIFT3) % NB], 3)]) ^
+           k[c];
+  }
+  Store(n, out.data());
 }
 
 void Rijndael256::DecryptBlock(std::span<const uint8_t, RIJNDAEL256_BLOCK_BYTES> in,
                                std::span<uint8_t, RIJNDAEL256_BLOCK_BYTES> out) const {
-  State s;
-  std::memcpy(s.data(), in.data(), s.size());
-  AddRoundKey(s, &_roundKeys[ROUNDS * RIJNDAEL256_BLOCK_BYTES]);
+  const Tables& t = TheTables();
+  const auto& t0 = t.decrypt[0];
+  const auto& t1 = t.decrypt[1];
+  const auto& t2 = t.decrypt[2];
+  const auto& t3 = t.decrypt[3];
+  State s = Load(in.data());
+  for (size_t c = 0; c < NB; ++c) s[c] ^= _decryptKeys[ROUNDS * NB + c];
+  // The inverse row shift takes row r of column c from column c - SHIFT_r.
   for (int round = ROUNDS - 1; round > 0; --round) {
-    ShiftRows(s, true);
-    SubBytes(s, Boxes().inverse);
-    AddRoundKey(s, &_roundKeys[round * RIJNDAEL256_BLOCK_BYTES]);
-    InvMixColumns(s);
+    const uint32_t* k = &_decryptKeys[round * NB];
+    State n;
+    for (size_t c = 0; c < NB; ++c) {
+      n[c] = t0[Row(s[c], 0)] ^ t1[Row(s[(c + NB - SHIFT1) % NB], 1)] ^
+             t2[Row(s[(c + NB - SHIFT2) % NB], 2)] ^ t3[Row(s[(c + NB - SHIFT3) % NB], 3)] ^ k[c];
+    }
+    s = n;
   }
-  ShiftRows(s, true);
-  SubBytes(s, Boxes().inverse);
-  AddRoundKey(s, &_roundKeys[0]);
-  std::memcpy(out.data(), s.data(), s.size());
+  const uint32_t* k = &_decryptKeys[0];
+  State n;
+  for (size_t c = 0; c < NB; ++c) {
+    n[c] = Word(t.inverse[Row(s[c], 0)], t.inverse[Row(s[(c + NB - SHIFT1) % NB], 1)],
+                t.inverse[Row(s[(c + NB - SHIFT2) % NB], 2)], t.inverse[Row(s[(c + NB - SHIFT3) % NB], 3)]) ^
+           k[c];
+  }
+  Store(n, out.data());
 }
 
 namespace {

@@ -40,7 +40,9 @@ class Rijndael256 {
 
  private:
   static constexpr int ROUNDS = 14;
-  std::array<uint8_t, RIJNDAEL256_BLOCK_BYTES*(ROUNDS + 1)> _roundKeys{};
+  // One word per state column and round; the decryption keys are those of the equivalent inverse cipher.
+  std::array<uint32_t, 8 * (ROUNDS + 1)> _encryptKeys{};
+  std::array<uint32_t, 8 * (ROUNDS + 1)> _decryptKeys{};
 };
 
 // CBC over Rijndael-256 without padding: `data` must be a whole number of 32-byte blocks and key and iv

@@ -1,8 +1,12 @@
 #include "protocol/records.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
@@ -423,6 +427,90 @@ json WriteValue(const T& value) {
   }
 }
 
+// The answer writer proper: the text straight into one buffer, no document tree on the way. Its output
+// is the tree's dump byte for byte (members in name order, as the tree's map keeps them), which the
+// tests and the round-trip fuzzer hold it to.
+
+void WriteText(std::string& out, const std::string& text) {
+  bool plain = true;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  // Escapes, UTF-8 and the replacement of broken sequences: the library's own rules, kept in one place.
+  out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+template <class T>
+void WriteText(std::string& out, const T& value) {
+  if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+  } else if constexpr (std::is_same_v<T, float>) {
+    out += json(value).dump();  // the library's shortest form of the widened double
+  } else if constexpr (IsOptional<T>::value) {
+    WriteText(out, *value);
+  } else if constexpr (IsVector<T>::value) {
+    out += '[';
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ',';
+      WriteText(out, value[i]);
+    }
+    out += ']';
+  } else {
+    static_assert(Record<T>);
+    struct Member {
+      const char* name;
+      const void* field;
+      void (*write)(std::string&, const void*);
+      bool sent;
+    };
+    constexpr size_t MAX_MEMBERS = 48;
+    std::array<Member, MAX_MEMBERS> members;
+    size_t count = 0;
+    auto collect = [&](const char* name, auto& field) {
+      using Field = std::remove_cvref_t<decltype(field)>;
+      if (count == MAX_MEMBERS) std::abort();  // a record grew past the table; raise MAX_MEMBERS
+      members[count++] = {name, &field,
+                          [](std::string& o, const void* f) { WriteText(o, *static_cast<const Field*>(f)); },
+                          IsSent(field)};
+    };
+    // Fields takes a mutable record for the reader's sake; the writer only reads.
+    Fields(const_cast<T&>(value), collect);
+    static const auto order = [&] {
+      std::vector<uint8_t> indices(count);
+      for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(i);
+      std::sort(indices.begin(), indices.end(), [&](uint8_t a, uint8_t b) {
+        return std::string_view(members[a].name) < std::string_view(members[b].name);
+      });
+      return indices;
+    }();
+    out += '{';
+    bool first = true;
+    for (const uint8_t i : order) {
+      const Member& m = members[i];
+      if (!m.sent) continue;
+      if (!first) out += ',';
+      first = false;
+      out += '"';
+      out += m.name;  // member names are plain identifiers
+      out += "\":";
+      m.write(out, m.field);
+    }
+    out += '}';
+  }
+}
+
 // Walks the body once without building anything, to refuse depth and bulk before the document parser runs.
 class DepthCheck {
  public:
@@ -501,8 +589,11 @@ std::optional<Packet> ParsePacket(std::string_view body, std::string* error) {
 }
 
 std::string WritePacket(const Packet& packet) {
-  // Texts from the server may hold any bytes; replace what is not UTF-8 instead of throwing.
-  return ToJson(packet).dump(-1, ' ', false, json::error_handler_t::replace);
+  // Texts from the server may hold any bytes; what is not UTF-8 is replaced instead of throwing.
+  std::string out;
+  out.reserve(2048);
+  WriteText(out, packet);
+  return out;
 }
 
 #define CORVELLA_PROTOCOL_RECORD_JSON(Record)                     \

@@ -82,6 +82,35 @@ TEST(Records, WritingAndReadingGivesTheSameRecords) {
   EXPECT_EQ(MustParse(WritePacket(bad_text)).message, "ok\uFFFD");
 }
 
+// The writer puts out text directly; the document tree's dump is the reference it must match byte for
+// byte (member order, numbers, escapes, broken UTF-8).
+TEST(Records, WriterMatchesTheDocumentTreeByteForByte) {
+  auto tree = [](const Packet& p) {
+    return ToJson(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  const Packet full = MustParse(ReadTestData("full_packet.json"));
+  EXPECT_EQ(WritePacket(full), tree(full));
+
+  Packet texts;
+  texts.result = -2147483647 - 1;
+  texts.user_packet.emplace();
+  texts.user_packet->coin = INT64_MIN;
+  texts.user_packet->exp = INT64_MAX;
+  texts.event_packet.emplace();
+  texts.event_packet->product_price = std::vector<float>{0.1f, 3.0f, -1e30f, 1e-7f, 0.0f};
+  texts.inbox_packet.emplace();
+  for (const char* text : {"", "plain", "quote\" back\\slash /", "tab\t nl\n cr\r ff\f bs\b nul-less\x01\x1f",
+                           "del\x7f", "caf\xc3\xa9 \xe2\xad\x90 \xf0\x9f\x8e\xb2", "bad \xff tail",
+                           "cut \xe2\xad", "overlong \xc0\xaf", "surrogate \xed\xa0\x80"}) {
+    texts.message = text;
+    EXPECT_EQ(WritePacket(texts), tree(texts)) << text;
+    InboxData letter;
+    letter.message = text;
+    texts.inbox_packet->push_back(letter);
+  }
+  EXPECT_EQ(WritePacket(texts), tree(texts));
+}
+
 TEST(Records, MissingOrNullMembersKeepTheirInitialValues) {
   for (const char* body : {R"({"result":1})",
                            R"({"result":1,"message":null,"user_packet":null,"theme_packet":null,
