@@ -182,7 +182,9 @@ void GameServer::Routes() {
         packet = Refusal("Server error, please try later.");
       }
     }
-    res.set_content(protocol::WritePacket(packet), "application/json");
+    // Moved in rather than copied by set_content: answers run to a kilobyte and more.
+    res.body = protocol::WritePacket(packet);
+    res.set_header("Content-Type", "application/json");
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     _log.Write(req.path, 200, packet.result, call.user_id, ms);
     return httplib::Server::HandlerResponse::Handled;

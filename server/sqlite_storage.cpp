@@ -136,6 +136,12 @@ class SqliteConnection {
     return stmt;
   }
 
+  // A read transaction over several statements: one snapshot, and one shared-lock round trip instead
+  // of one per statement. The statement opens lazily, at the first read.
+  void BeginRead() { RunCached("BEGIN"); }
+  void EndRead() { RunCached("COMMIT"); }
+  bool OutsideTransaction() const { return sqlite3_get_autocommit(_db) != 0; }
+
   void Exec(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -146,6 +152,13 @@ class SqliteConnection {
   }
 
  private:
+  void RunCached(const char* sql) {
+    sqlite3_stmt* stmt = Prepare(sql);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) throw StorageError(std::string(sql) + " failed: " + sqlite3_errmsg(_db));
+  }
+
   sqlite3* _db;
   std::unordered_map<const char*, sqlite3_stmt*> _statements;  // keyed by the literal's address
 };
@@ -262,10 +275,21 @@ class SqliteSession : public StorageSession {
       } catch (...) {
       }
     }
-    if (_reader) _owner.GiveBack(std::move(_reader));
+    if (_reader) {
+      try {
+        EndRead();
+        if (_reader->OutsideTransaction()) _owner.GiveBack(std::move(_reader));
+      } catch (...) {
+        // A connection whose read would not end is not handed to the next request; it closes here.
+      }
+    }
   }
 
-  void Begin() override { _writing = _owner.BeginWrite(); }
+  // A write ends the session's read snapshot, so that reads after the commit see what it wrote.
+  void Begin() override {
+    EndRead();
+    _writing = _owner.BeginWrite();
+  }
   void Commit() override { _owner.CommitWrite(_writing); }
   void Rollback() override {
     if (_writing.owns_lock()) _owner.RollbackWrite(_writing);
@@ -505,14 +529,25 @@ class SqliteSession : public StorageSession {
 
  private:
   // Inside a write, everything goes through the writer (and sees this batch); otherwise a reader.
+  // Reads outside a write share one read transaction on the session's reader.
   SqliteConnection& C() {
     if (_writing.owns_lock()) return _owner.Writer();
     if (!_reader) _reader = _owner.TakeReader();
+    if (!_reading) {
+      _reader->BeginRead();
+      _reading = true;
+    }
     return *_reader;
+  }
+  void EndRead() {
+    if (!_reading) return;
+    _reading = false;
+    _reader->EndRead();
   }
 
   SqliteStorage& _owner;
   std::unique_ptr<SqliteConnection> _reader;
+  bool _reading = false;
   std::unique_lock<std::mutex> _writing;
 };
 

@@ -51,6 +51,45 @@ TEST_F(SqliteStorageTest, MigratesOnceAndKeepsDataAcrossReopen) {
   EXPECT_EQ(s->FindGuest("device-aaaaaaaaaaaaa")->user_id, id);
 }
 
+// Reads outside a write share one snapshot per session; the snapshot must end with the session (the
+// pooled reader would otherwise serve old data forever) and when the session starts writing.
+TEST_F(SqliteStorageTest, ReadSnapshotsEndWithTheSessionAndAtItsWrite) {
+  std::string error;
+  auto storage = SqliteStorage::Open(path, &error);
+  ASSERT_TRUE(storage) << error;
+  int32_t id = 0;
+  {
+    auto s = storage->OpenSession();
+    s->Begin();
+    id = s->InsertAccount(Sample("bbbbbbbbbbbbb"));
+    s->Commit();
+  }
+  auto set_chip = [&](int64_t chip) {
+    auto w = storage->OpenSession();
+    w->Begin();
+    auto a = w->FindAccount(id);
+    a->chip = chip;
+    w->UpdateAccount(*a);
+    w->Commit();
+  };
+
+  auto reader = storage->OpenSession();
+  EXPECT_EQ(reader->FindAccount(id)->chip, 10);
+  set_chip(20);
+  EXPECT_EQ(reader->FindAccount(id)->chip, 10);  // one snapshot for the session's reads
+  reader.reset();
+  EXPECT_EQ(storage->OpenSession()->FindAccount(id)->chip, 20);  // the same pooled reader, fresh
+
+  auto s = storage->OpenSession();
+  EXPECT_EQ(s->FindAccount(id)->chip, 20);
+  s->Begin();
+  auto a = s->FindAccount(id);
+  a->chip = 30;
+  s->UpdateAccount(*a);
+  s->Commit();
+  EXPECT_EQ(s->FindAccount(id)->chip, 30);  // after its own write, a session reads what it wrote
+}
+
 TEST_F(SqliteStorageTest, RefusesADatabaseFromANewerServer) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);

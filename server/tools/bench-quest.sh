@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# /user/getQuest against bare /health on the same server, alternated so that load from other work on the
+# machine hits both alike; prints each run, the medians and the ratio. The server runs on two cores
+# (SERVER_CORES, default 0,1), the load tool on others (LOAD_CORES, default 2-7). Usage:
+#   [SERVER_CORES=a,b LOAD_CORES=list] server/tools/bench-quest.sh [build dir] [seconds per run, default 3] [pairs, default 5]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD="${1:-$ROOT/build/release}"
+SECONDS_PER_RUN="${2:-3}"
+PAIRS="${3:-5}"
+SERVER="$BUILD/server/corvella-server"
+LOAD="$BUILD/server/tools/corvella-load"
+[ -x "$SERVER" ] && [ -x "$LOAD" ] || { echo "build corvella-server and corvella-load in $BUILD first"; exit 1; }
+DIR="$(mktemp -d)"
+PORT=$((20000 + RANDOM % 20000))
+trap 'kill "$PID" 2>/dev/null || true; rm -rf "$DIR"' EXIT
+cd "$ROOT"
+taskset -c "${SERVER_CORES:-0,1}" "$SERVER" --settings server/dev-settings.json --listen-port "$PORT" \
+  --database-path "$DIR/bench.db" --access-log-path off >"$DIR/server.log" 2>&1 &
+PID=$!
+sleep 0.5
+rate() {
+  taskset -c "${LOAD_CORES:-2-7}" "$LOAD" --port "$PORT" --seconds "$SECONDS_PER_RUN" --clients 16 \
+    --scenario "$1" 2>/dev/null | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p'
+}
+median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
+HEALTH="" QUEST=""
+for i in $(seq "$PAIRS"); do
+  h=$(rate health)
+  q=$(rate quest)
+  echo "pair $i: /health $h requests/s, /user/getQuest $q requests/s"
+  HEALTH="$HEALTH $h" QUEST="$QUEST $q"
+done
+MH=$(echo "$HEALTH" | median)
+MQ=$(echo "$QUEST" | median)
+echo "median /health $MH requests/s, /user/getQuest $MQ requests/s, ratio $((100 * MQ / MH)) %"
