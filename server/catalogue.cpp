@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -42,12 +43,17 @@ struct Reader {
   }
 };
 
+// The client reads each part as a plain decimal and an unreadable part as 0 ("no level"), so only
+// digits are accepted here: "5x" must not mean 5 on the server and 0 on the client.
 std::array<int32_t, 4> ParseUnlockLevels(const std::string& text) {
   std::array<int32_t, 4> levels{0, 0, 0, 0};
   std::stringstream in(text);
   std::string part;
   for (int i = 0; i < 4 && std::getline(in, part, ','); ++i) {
-    if (!part.empty()) levels[i] = std::stoi(part);
+    if (part.empty()) continue;
+    if (part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos)
+      throw std::invalid_argument("unlock level");
+    levels[i] = std::stoi(part);
   }
   return levels;
 }
@@ -115,6 +121,8 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
       r.Fail("theme_id must be its 1-based position");
     if (d.type != 0 && d.type != 1) r.Fail("type must be 0 or 1");
     if (d.type == 1 && normal_seen) r.Fail("special themes (type 1) must come first");
+    // The lobby never locks a special room, and a level-up would announce one whose open_level it reached.
+    if (d.type == 1 && d.open_level > 1) r.Fail("special themes are open from level 1");
     if (d.type == 0) normal_seen = true;
     if (d.addon_chip + d.addon_coin + d.addon_exp + d.addon_chest + d.addon_key + d.addon_collection > 24)
       r.Fail("more than 24 addons per card");
@@ -210,6 +218,12 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
     if (r.ok && d.tier != static_cast<int32_t>(c.puzzles.size()) + 1) r.Fail("tiers must count up from 1");
     if (r.ok && (d.size < 3 || (!c.puzzles.empty() && d.size < c.puzzles.back().size)))
       r.Fail("sizes start at 3 and never shrink");
+    if (r.ok && d.size > MAX_PUZZLE_SIZE) r.Fail("the client draws no board wider than 16");
+    // The completion popup shows chip, coin, dailychip or dailycoin, and only "dailychip" has a
+    // use (the daily bonus); any other kind would be granted invisibly or not at all.
+    if (r.ok && *d.reward_type != "chip" && *d.reward_type != "coin" && *d.reward_type != "dailychip")
+      r.Fail("reward_type must be chip, coin or dailychip");
+    if (r.ok && d.reward_quantity <= 0) r.Fail("reward_quantity must be above 0");
     c.puzzles.push_back(d);
   }
 

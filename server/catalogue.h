@@ -14,6 +14,8 @@
 namespace server {
 
 inline constexpr int POWERUP_KINDS = 10;
+// The widest puzzle board the client builds (a side beyond it gives no board at all).
+inline constexpr int32_t MAX_PUZZLE_SIZE = 16;
 using PowerupCounts = std::array<int32_t, POWERUP_KINDS>;
 // Indices in POWERUP order.
 enum PowerupKind : int {
@@ -32,8 +34,10 @@ enum PowerupKind : int {
 const std::array<const char*, POWERUP_KINDS>& PowerupNames();
 
 struct ThemeRule {
-  protocol::ThemeData data;           // as sent, without the account's puzzle state
-  std::array<int32_t, 4> card_level;  // levels opening 5, 6, 7 and 8 cards (0: never)
+  protocol::ThemeData data;  // as sent, without the account's puzzle state
+  // Levels opening 5, 6, 7 and 8 cards; 0 (no level given) opens the count from the start, as on
+  // the client. An opened count still waits to be claimed through /user/unlockCard.
+  std::array<int32_t, 4> card_level;
   bool special() const { return data.type == 1; }
 };
 

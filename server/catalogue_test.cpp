@@ -46,6 +46,20 @@ TEST(Catalogue, ShippedCatalogueHasTheShapeTheClientAndArtRelyOn) {
   bool daily = false;
   for (const auto& p : c->puzzles) daily |= *p.reward_type == "dailychip";
   EXPECT_TRUE(daily);
+  // Store ids are the client's PREFIX + product_id; the offers are the five ids the client registers.
+  EXPECT_EQ(c->store_prefix, "com.quenvale.corvella.iap.");
+  ASSERT_EQ(c->event_products.size(), 5u);
+  for (size_t i = 0; i < c->event_products.size(); ++i)
+    EXPECT_EQ(c->event_products[i].store_id, "com.quenvale.corvella.iap.event" + std::to_string(i));
+  // A new account can play some normal room, and card counts open no earlier than their room.
+  bool playable = false;
+  for (const auto& t : c->themes) {
+    if (t.special()) continue;
+    playable |= t.data.open_level <= c->new_account.level;
+    for (int32_t level : t.card_level) EXPECT_GE(level, t.data.open_level) << *t.data.theme_name;
+  }
+  EXPECT_TRUE(playable);
+  for (const auto& p : c->puzzles) EXPECT_LE(p.size, MAX_PUZZLE_SIZE);
   EXPECT_EQ(c->LevelFor(0).level, 1);
   EXPECT_EQ(c->LevelFor(c->levels[4].exp_min).level, 5);
 }
@@ -64,6 +78,14 @@ TEST(Catalogue, RefusesBrokenCatalogues) {
       {"level gap", [](nlohmann::json& j) { j["levels"][1]["exp_min"] = 5; }},
       {"chest_cell 0", [](nlohmann::json& j) { j["round_config"]["chest_cell"] = 0; }},
       {"unknown quest kind", [](nlohmann::json& j) { j["quests"][0]["type"] = "DANCE"; }},
+      {"puzzle wider than the client draws", [](nlohmann::json& j) { j["puzzles"][4]["size"] = 17; }},
+      {"puzzle reward the popup cannot show",
+       [](nlohmann::json& j) { j["puzzles"][0]["reward_type"] = "key"; }},
+      {"puzzle reward of nothing", [](nlohmann::json& j) { j["puzzles"][0]["reward_quantity"] = 0; }},
+      {"special theme behind a level", [](nlohmann::json& j) { j["themes"][1]["open_level"] = 6; }},
+      {"unlock level that is not a number",
+       [](nlohmann::json& j) { j["themes"][2]["unlock_level"] = "2,4x,7,11"; }},
+      {"unlock level with a sign", [](nlohmann::json& j) { j["themes"][2]["unlock_level"] = "2,+4,7,11"; }},
   };
   for (const auto& c : cases) {
     auto j = nlohmann::json::parse(ShippedText());

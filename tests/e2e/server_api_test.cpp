@@ -236,6 +236,54 @@ TEST_F(ServerApi, SettlementWithoutStartAndStartRefusals) {
   EXPECT_EQ(server.Account(u.user_id).chip, 3);
 }
 
+// The lobby draws a theme open when it is special or the level reaches its open_level; the start of a
+// round must agree for every theme of the catalogue, or an open tile ends in "Network Error".
+TEST_F(ServerApi, RoundsStartInExactlyTheThemesTheLobbyShowsOpen) {
+  auto login = server.Send("/login/loginUser",
+                           {"dev-open", "Pixel", "Android", "en", "app", "1.1.1", "", "", "GUEST", ""});
+  ASSERT_EQ(login.result, 1);
+  const int32_t user = login.user_packet->user_id;
+  for (int32_t level : {1, 10, 30}) {
+    {
+      auto& s = server.Session();
+      s.Begin();
+      auto a = *s.FindAccount(user);
+      a.level = level;
+      a.chip = 1000;
+      s.UpdateAccount(a);
+      s.Commit();
+      server.CloseSession();
+    }
+    for (const auto& t : *login.theme_packet) {
+      bool open = t.type == 1 || level >= t.open_level;
+      EXPECT_EQ(Start(user, S(t.theme_id).c_str(), 1).result, open ? 1 : 0)
+          << *t.theme_name << " at level " << level;
+    }
+  }
+}
+
+// The popup's amounts: (level div 10) x 4 + 12, plus 20 % (total div 5) with the video.
+TEST_F(ServerApi, DailyBonusFollowsTheLevelAsThePopupShowsIt) {
+  struct Case {
+    int32_t level;
+    const char* video;
+    int64_t chips;
+  } cases[] = {{1, "0", 12}, {9, "1", 14}, {10, "0", 16}, {19, "1", 19}, {25, "0", 20}, {25, "1", 24}};
+  for (const auto& c : cases) {
+    auto u = server.Guest("dev-daily-" + S(c.level) + c.video);
+    auto& s = server.Session();
+    s.Begin();
+    auto a = *s.FindAccount(u.user_id);
+    a.level = c.level;
+    s.UpdateAccount(a);
+    s.Commit();
+    server.CloseSession();
+    auto p = server.Send("/user/collectDailyBonus", {S(u.user_id), c.video});
+    ASSERT_EQ(p.result, 1) << c.level;
+    EXPECT_EQ(p.user_packet->chip, u.chip + c.chips) << "level " << c.level << " video " << c.video;
+  }
+}
+
 TEST_F(ServerApi, SpecialRoomStakeIsCheckedAndChargedAtSettlement) {
   auto u = server.Guest("dev-sp");
   ASSERT_EQ(Start(u.user_id, CARNIVAL, 2).result, 1);
