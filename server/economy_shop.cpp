@@ -135,6 +135,9 @@ protocol::Packet Economy::OpenGift(Call& call) {
       return Refusal("Bad gift id.");
     if (!wanted.insert(std::stoi(id)).second) return Refusal("A gift is listed twice.");
   }
+  // A listed gift that is no longer waiting (opened by a request whose answer was lost, expired, or
+  // never this account's) is passed over rather than refused: a refusal carries no inbox, so the
+  // client would keep listing it and fail every later opening. Only this inbox's gifts pay.
   protocol::RewardData reward;
   reward.reason = "gift";
   size_t found = 0;
@@ -146,10 +149,9 @@ protocol::Packet Economy::OpenGift(Call& call) {
     reward.powerup += gift.powerup;
     s->DeleteGift(gift.id);
   }
-  if (found != wanted.size()) return Refusal("A gift is not in the inbox.");
   protocol::Packet p;
   p.result = 1;
-  if (found == 0) {  // nothing waiting: success without a reward, so the client shows nothing
+  if (found == 0) {  // nothing to open: success without a reward (the client shows nothing) and the inbox
     p.inbox_packet = InboxRecords(*s, *a);
     p.friend_packet = FriendRecords(*s, *a);
     return p;

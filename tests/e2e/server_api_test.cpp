@@ -510,14 +510,26 @@ TEST_F(ServerApi, GiftsGoToFriendsOnceADayAndOpenIntoTheBalance) {
   ASSERT_EQ(login.inbox_packet->size(), 1u);
   auto gift = login.inbox_packet->front();
   EXPECT_EQ(gift.from, "1001");
-  EXPECT_EQ(server.Send("/user/openGift", {"1001", S(gift.id)}).result, 0);  // not Ada's gift
-  auto opened = server.Send("/user/openGift", {"1002", S(gift.id)});
+  // Ada cannot open Bram's gift: it is not in her inbox, so nothing is paid and it stays his.
+  auto foreign = server.Send("/user/openGift", {"1001", S(gift.id)});
+  EXPECT_EQ(foreign.result, 1);
+  EXPECT_FALSE(foreign.reward_packet);
+  EXPECT_EQ(server.Account(ada.user_packet->user_id).coin, 5000);
+  // A listed id that no longer waits (here one that never existed) does not block the others.
+  auto opened = server.Send("/user/openGift", {"1002", S(gift.id) + "|987654"});
   ASSERT_EQ(opened.result, 1);
   EXPECT_EQ(opened.reward_packet->reason, "gift");
   EXPECT_EQ(opened.reward_packet->coin, 500);
   EXPECT_EQ(opened.user_packet->coin, 5000 + 500);
   EXPECT_TRUE(opened.inbox_packet->empty());
-  EXPECT_EQ(server.Send("/user/openGift", {"1002", S(gift.id)}).result, 0);  // gone
+  // The same request again, as after a lost answer: no second payment, and the inbox the client must
+  // show now, so it stops listing the opened gift.
+  auto retry = server.Send("/user/openGift", {"1002", S(gift.id)});
+  EXPECT_EQ(retry.result, 1);
+  EXPECT_FALSE(retry.reward_packet);
+  ASSERT_TRUE(retry.inbox_packet);
+  EXPECT_TRUE(retry.inbox_packet->empty());
+  EXPECT_EQ(server.Account(bram.user_packet->user_id).coin, 5000 + 500);
   auto empty = server.Send("/user/openGift", {"1002", ""});
   EXPECT_EQ(empty.result, 1);
   EXPECT_FALSE(empty.reward_packet);
