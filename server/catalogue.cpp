@@ -293,6 +293,9 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
     for (const char* name : PowerupNames()) powerup |= rt == name;
     if (!powerup && rt != "chip" && rt != "coin" && rt != "key") r.Fail("unknown reward_type");
     if (d.step <= 0 || !quest_ids.insert(d.id).second) r.Fail("quest ids unique and steps above 0");
+    // Progress restarts every UTC day, and the client lists only term 1: any other term would count in
+    // the lobby badge for a quest nobody can see.
+    if (d.term != 1) r.Fail("term must be 1 (daily)");
     c.quests.push_back(std::move(rule));
   }
 

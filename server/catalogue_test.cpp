@@ -60,6 +60,21 @@ TEST(Catalogue, ShippedCatalogueHasTheShapeTheClientAndArtRelyOn) {
   }
   EXPECT_TRUE(playable);
   for (const auto& p : c->puzzles) EXPECT_LE(p.size, MAX_PUZZLE_SIZE);
+  // Numbers the client has built in: its popups show the daily bonus and free chips by them, and its
+  // rooms offer these card counts, bets and bingos a card.
+  EXPECT_EQ(c->daily_base_chip, 12);
+  EXPECT_EQ(c->daily_chip_per_ten_levels, 4);
+  EXPECT_EQ(c->daily_video_bonus_percent, 20);
+  EXPECT_EQ(c->daily_period_hours, 23);
+  EXPECT_EQ(c->free_chip_per_video, 3);
+  EXPECT_EQ(c->normal_room.max_cards, 8);
+  EXPECT_EQ(c->normal_room.always_open_cards, 4);
+  EXPECT_EQ(c->normal_room.bingos_per_card, 1);
+  EXPECT_EQ(c->special_room.max_cards, 4);
+  EXPECT_EQ(c->special_room.bingos_per_card, 4);
+  EXPECT_EQ(c->special_room.min_bet, 1);
+  EXPECT_EQ(c->special_room.max_bet, 30);
+  EXPECT_GE(c->exp_per_card, 24);  // one per tapped daub: at most 24 taps before a card is full
   EXPECT_EQ(c->LevelFor(0).level, 1);
   EXPECT_EQ(c->LevelFor(c->levels[4].exp_min).level, 5);
 }
@@ -78,6 +93,7 @@ TEST(Catalogue, RefusesBrokenCatalogues) {
       {"level gap", [](nlohmann::json& j) { j["levels"][1]["exp_min"] = 5; }},
       {"chest_cell 0", [](nlohmann::json& j) { j["round_config"]["chest_cell"] = 0; }},
       {"unknown quest kind", [](nlohmann::json& j) { j["quests"][0]["type"] = "DANCE"; }},
+      {"quest the client does not list", [](nlohmann::json& j) { j["quests"][0]["term"] = 2; }},
       {"puzzle wider than the client draws", [](nlohmann::json& j) { j["puzzles"][4]["size"] = 17; }},
       {"puzzle reward the popup cannot show",
        [](nlohmann::json& j) { j["puzzles"][0]["reward_type"] = "key"; }},
