@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -102,23 +103,10 @@ struct ClientRun {
   std::string output;
 };
 
-// Runs the client headless with `script`; extra arguments are appended.
-ClientRun RunClient(const fs::path& dir, const std::string& server_url, const std::string& script,
-                    std::vector<std::string> extra = {}) {
-  fs::path script_file = dir / "script.txt";
-  std::ofstream(script_file) << script;
-  std::vector<std::string> args = {CORVELLA_CLIENT_BINARY,
-                                   "--headless",
-                                   "--script",
-                                   script_file.string(),
-                                   "--server",
-                                   server_url,
-                                   "--data-dir",
-                                   (dir / "client").string(),
-                                   "--seed",
-                                   "7"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  fs::path log = dir / "client.log";
+// Runs `args` with stdout and stderr in `log`, after `prepare` adjusts the child's environment;
+// a process still running after 120 s is killed.
+ClientRun RunProcess(const std::vector<std::string>& args, const fs::path& log,
+                     const std::function<void()>& prepare) {
   pid_t pid = fork();
   if (pid == 0) {
     FILE* f = std::fopen(log.c_str(), "w");
@@ -128,8 +116,10 @@ ClientRun RunClient(const fs::path& dir, const std::string& server_url, const st
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    prepare();
+    std::vector<std::string> copy = args;
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -146,6 +136,25 @@ ClientRun RunClient(const fs::path& dir, const std::string& server_url, const st
   text << in.rdbuf();
   run.output = text.str();
   return run;
+}
+
+// Runs the client headless with `script`; extra arguments are appended.
+ClientRun RunClient(const fs::path& dir, const std::string& server_url, const std::string& script,
+                    std::vector<std::string> extra = {}) {
+  fs::path script_file = dir / "script.txt";
+  std::ofstream(script_file) << script;
+  std::vector<std::string> args = {CORVELLA_CLIENT_BINARY,
+                                   "--headless",
+                                   "--script",
+                                   script_file.string(),
+                                   "--server",
+                                   server_url,
+                                   "--data-dir",
+                                   (dir / "client").string(),
+                                   "--seed",
+                                   "7"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunProcess(args, dir / "client.log", [] {});
 }
 
 class ClientLoginTest : public ::testing::Test {
@@ -230,40 +239,14 @@ namespace {
 ClientRun RunLauncher(const fs::path& dir, std::vector<std::string> args, bool display) {
   std::vector<std::string> argv_text = {CORVELLA_PLAY_LAUNCHER};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
-  fs::path log = dir / "launcher.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* f = std::fopen(log.c_str(), "w");
-    if (f) {
-      dup2(fileno(f), STDOUT_FILENO);
-      dup2(fileno(f), STDERR_FILENO);
-    }
+  return RunProcess(argv_text, dir / "launcher.log", [&] {
     setenv("CORVELLA_DATA_DIR", dir.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("WAYLAND_DISPLAY");
     if (display)
       setenv("DISPLAY", ":99", 1);
     else
       unsetenv("DISPLAY");
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (!WaitForExit(pid, std::chrono::seconds(120), &status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  ClientRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.output = text.str();
-  return run;
+  });
 }
 
 TEST_F(ClientLoginTest, LauncherRunsTheLocalServerForTheClientAndStopsIt) {
