@@ -75,6 +75,8 @@ class Economy {
   std::vector<protocol::ProductData> ProductRecords() const;
   static std::string PublicUrl(const Call& call, const std::string& path);
   PuzzleState PuzzleOf(const std::vector<PuzzleState>& puzzles, int32_t theme_id) const;
+  // On the last tier no piece can go anywhere once the board is full: held pieces stop at its empty cells.
+  void CapLastTierPieces(PuzzleState& state) const;
   bool CardAllowed(StorageSession& s, const Account& a, const ThemeRule& theme, int64_t cards) const;
   void AddQuestProgress(StorageSession& s, const Account& a,
                         const std::vector<std::pair<std::string, int64_t>>& by_kind);

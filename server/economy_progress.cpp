@@ -46,6 +46,16 @@ void PutReward(protocol::RewardData& r, const std::string& type, int32_t amount)
 
 }  // namespace
 
+// The client's results chain reopens the puzzle popup while the room holds pieces after a round that
+// earned some; with pieces that no cell can take (a full last tier) it would never let the player leave.
+void Economy::CapLastTierPieces(PuzzleState& state) const {
+  const protocol::PuzzleData* tier = _catalogue.Puzzle(state.tier);
+  if (!tier || _catalogue.Puzzle(state.tier + 1)) return;
+  const int64_t empty =
+      int64_t{tier->size} * tier->size - static_cast<int64_t>(CollectedCells(state.collected).size());
+  state.piece = static_cast<int32_t>(std::clamp<int64_t>(state.piece, 0, std::max<int64_t>(empty, 0)));
+}
+
 protocol::Packet Economy::UnlockCard(Call& call) {
   auto s = _storage.OpenSession();
   s->Begin();
@@ -128,6 +138,7 @@ protocol::Packet Economy::AddNewPieces(Call& call) {
     }  // the last tier stays complete
     p.reward_packet = reward;
   }
+  CapLastTierPieces(state);
   s->PutPuzzle(a->user_id, state);
   puzzles = s->Puzzles(a->user_id);
   p.result = 1;

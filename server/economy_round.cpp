@@ -171,6 +171,7 @@ protocol::Packet Economy::EndRound(Call& call) {
     puzzle = PuzzleOf(s->Puzzles(a->user_id), d.theme_id);
     if (piece > 0) {
       puzzle.piece = static_cast<int32_t>(puzzle.piece + piece);
+      CapLastTierPieces(puzzle);
       s->PutPuzzle(a->user_id, puzzle);
     }
   }

@@ -384,6 +384,48 @@ TEST_F(ServerApi, PuzzlePiecesArePlacedOnEmptyCellsAndAFullBoardMovesToTheNextTi
   EXPECT_EQ(bonus.user_packet->chip, chips + 14 + 14 / 5);
 }
 
+// The results chain reopens the puzzle popup while the room holds pieces; on the last tier pieces beyond
+// its empty cells could never be placed, so the player would never get back to the room.
+TEST_F(ServerApi, LastTierHoldsNoMorePiecesThanItsEmptyCells) {
+  auto u = server.Guest("dev-last");
+  auto cells = [](int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "|" + S(i);
+    return text;
+  };
+  auto put = [&](server::PuzzleState state) {
+    auto& s = server.Session();
+    s.Begin();
+    s.PutPuzzle(u.user_id, state);
+    s.Commit();
+    server.CloseSession();
+  };
+  const int32_t last = static_cast<int32_t>(server.catalogue.puzzles.size());
+  const int last_cells = server.catalogue.puzzles.back().size * server.catalogue.puzzles.back().size;
+  const int before_cells = server.catalogue.puzzles[last - 2].size * server.catalogue.puzzles[last - 2].size;
+
+  // A chest's 2 pieces with one empty cell left: 1 is kept.
+  put({3, last, 0, cells(last_cells - 1)});
+  ASSERT_EQ(Start(u.user_id, MEADOW, 1).result, 1);
+  Report r;
+  r.cards = 1, r.used_chip = 2, r.chest = 1, r.opened = 1, r.piece = 2;
+  auto end = End(u.user_id, r);
+  ASSERT_EQ(end.result, 1) << end.message.value_or("");
+  EXPECT_EQ(end.user_puzzle_packet->front().piece, 1);
+  auto done = server.Send("/puzzle/addNewPieces", {S(u.user_id), MEADOW, S(last), "|" + S(last_cells)});
+  ASSERT_EQ(done.result, 1);
+  EXPECT_EQ(done.reward_packet->reason, "completepuzzle");
+  EXPECT_EQ(done.user_puzzle_packet->front().tier, last);  // the last tier stays complete
+  EXPECT_EQ(done.user_puzzle_packet->front().piece, 0);
+
+  // Pieces carried over into the last tier stop at its size.
+  put({3, last - 1, 100, cells(before_cells - 1)});
+  auto next = server.Send("/puzzle/addNewPieces", {S(u.user_id), MEADOW, S(last - 1), "|" + S(before_cells)});
+  ASSERT_EQ(next.result, 1);
+  EXPECT_EQ(next.user_puzzle_packet->front().tier, last);
+  EXPECT_EQ(next.user_puzzle_packet->front().piece, last_cells);
+}
+
 TEST_F(ServerApi, DailyBonusIsDueEvery23Hours) {
   auto u = server.Guest("dev-d");
   auto p = server.Send("/user/collectDailyBonus", {S(u.user_id), "0"});
