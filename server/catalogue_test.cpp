@@ -74,6 +74,7 @@ TEST(Catalogue, ShippedCatalogueHasTheShapeTheClientAndArtRelyOn) {
   EXPECT_EQ(c->special_room.bingos_per_card, 4);
   EXPECT_EQ(c->special_room.min_bet, 1);
   EXPECT_EQ(c->special_room.max_bet, 30);
+  EXPECT_EQ(c->special_room.bet_rates, (std::vector<int32_t>{1, 2, 3, 10}));  // the room's reward tiles
   EXPECT_GE(c->exp_per_card, 24);  // one per tapped daub: at most 24 taps before a card is full
   EXPECT_EQ(c->LevelFor(0).level, 1);
   EXPECT_EQ(c->LevelFor(c->levels[4].exp_min).level, 5);
