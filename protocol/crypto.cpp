@@ -1,5 +1,6 @@
 #include "protocol/crypto.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -227,7 +228,19 @@ std::optional<Bytes> Rijndael256CbcEncrypt(std::span<const uint8_t> key, std::sp
 std::optional<Bytes> Rijndael256CbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                            std::span<const uint8_t> data) {
   if (!CbcArgumentsFit(key, iv, data)) return std::nullopt;
-  const Rijndael256 cipher(key.first<RIJNDAEL256_KEY_BYTES>());
+  // The server decrypts every request with the one key; expanding it once per thread spares the
+  // schedule (both directions) on each call.
+  struct Expanded {
+    std::array<uint8_t, RIJNDAEL256_KEY_BYTES> key;
+    Rijndael256 cipher;
+  };
+  thread_local std::optional<Expanded> last;
+  if (!last || !std::equal(last->key.begin(), last->key.end(), key.begin())) {
+    std::array<uint8_t, RIJNDAEL256_KEY_BYTES> copy;
+    std::copy(key.begin(), key.end(), copy.begin());
+    last.emplace(Expanded{copy, Rijndael256(copy)});
+  }
+  const Rijndael256& cipher = last->cipher;
   Bytes out(data.size());
   const uint8_t* previous = iv.data();
   for (size_t offset = 0; offset < data.size(); offset += RIJNDAEL256_BLOCK_BYTES) {

@@ -68,6 +68,11 @@ TEST(Rijndael256, CbcChainsBlocksAndRefusesPartialBlocks) {
   EXPECT_NE(Bytes(cipher.begin(), cipher.begin() + 32), Bytes(cipher.begin() + 32, cipher.begin() + 64));
   EXPECT_EQ(Rijndael256CbcDecrypt(key, iv, cipher), plain);
   EXPECT_EQ(Rijndael256CbcEncrypt(key, iv, {}), Bytes{});
+  // Decryption keeps the last key's schedule per thread; a call with another key must not reuse it.
+  const Bytes other(32, 8);
+  EXPECT_NE(Rijndael256CbcDecrypt(other, iv, cipher), plain);
+  EXPECT_EQ(Rijndael256CbcDecrypt(other, iv, Rijndael256CbcEncrypt(other, iv, plain).value()), plain);
+  EXPECT_EQ(Rijndael256CbcDecrypt(key, iv, cipher), plain);
 
   EXPECT_FALSE(Rijndael256CbcEncrypt(key, iv, Bytes(31)));
   EXPECT_FALSE(Rijndael256CbcDecrypt(key, iv, Bytes(33)));

@@ -487,24 +487,29 @@ void WriteText(std::string& out, const T& value) {
     };
     // Fields takes a mutable record for the reader's sake; the writer only reads.
     Fields(const_cast<T&>(value), collect);
+    // Name order and each member's ready-made `"name":`, worked out once per record type.
+    struct Slot {
+      uint8_t index;
+      std::string key;
+    };
     static const auto order = [&] {
-      std::vector<uint8_t> indices(count);
-      for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(i);
-      std::sort(indices.begin(), indices.end(), [&](uint8_t a, uint8_t b) {
-        return std::string_view(members[a].name) < std::string_view(members[b].name);
+      std::vector<Slot> slots;
+      for (size_t i = 0; i < count; ++i) {
+        slots.push_back({static_cast<uint8_t>(i), std::string("\"") + members[i].name + "\":"});
+      }
+      std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+        return std::string_view(members[a.index].name) < std::string_view(members[b.index].name);
       });
-      return indices;
+      return slots;
     }();
     out += '{';
     bool first = true;
-    for (const uint8_t i : order) {
-      const Member& m = members[i];
+    for (const Slot& slot : order) {
+      const Member& m = members[slot.index];
       if (!m.sent) continue;
       if (!first) out += ',';
       first = false;
-      out += '"';
-      out += m.name;  // member names are plain identifiers
-      out += "\":";
+      out += slot.key;  // member names are plain identifiers
       m.write(out, m.field);
     }
     out += '}';
