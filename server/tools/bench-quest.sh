@@ -19,18 +19,33 @@ taskset -c "${SERVER_CORES:-0,1}" "$SERVER" --settings server/dev-settings.json 
   --database-path "$DIR/bench.db" --access-log-path off >"$DIR/server.log" 2>&1 &
 PID=$!
 sleep 0.5
+# The server's processor time (user + system, clock ticks) so far.
+ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
+# Runs one scenario; prints its requests/s and, into $DIR/cost, the server's processor microseconds per
+# request (steadier than the rate when other work shares the machine).
 rate() {
-  taskset -c "${LOAD_CORES:-2-7}" "$LOAD" --port "$PORT" --seconds "$SECONDS_PER_RUN" --clients 16 \
-    --scenario "$1" 2>/dev/null | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p'
+  local before out
+  before=$(ticks)
+  out=$(taskset -c "${LOAD_CORES:-2-7}" "$LOAD" --port "$PORT" --seconds "$SECONDS_PER_RUN" --clients 16 \
+    --scenario "$1" 2>/dev/null)
+  local requests used
+  requests=$(echo "$out" | sed -n 's/^requests \([0-9]*\) .*/\1/p')
+  used=$(($(ticks) - before))
+  echo $((used * 1000000 / $(getconf CLK_TCK) / (requests > 0 ? requests : 1))) >"$DIR/cost"
+  echo "$out" | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p'
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
-HEALTH="" QUEST=""
+HEALTH="" QUEST="" HCOST="" QCOST=""
 for i in $(seq "$PAIRS"); do
   h=$(rate health)
+  hc=$(cat "$DIR/cost")
   q=$(rate quest)
-  echo "pair $i: /health $h requests/s, /user/getQuest $q requests/s"
-  HEALTH="$HEALTH $h" QUEST="$QUEST $q"
+  qc=$(cat "$DIR/cost")
+  echo "pair $i: /health $h requests/s ($hc us/request), /user/getQuest $q requests/s ($qc us/request)"
+  HEALTH="$HEALTH $h" QUEST="$QUEST $q" HCOST="$HCOST $hc" QCOST="$QCOST $qc"
 done
 MH=$(echo "$HEALTH" | median)
 MQ=$(echo "$QUEST" | median)
 echo "median /health $MH requests/s, /user/getQuest $MQ requests/s, ratio $((100 * MQ / MH)) %"
+echo "median server processor time: /health $(echo "$HCOST" | median) us/request," \
+  "/user/getQuest $(echo "$QCOST" | median) us/request"
