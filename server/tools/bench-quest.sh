@@ -8,17 +8,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$ROOT/build/release}"
 SECONDS_PER_RUN="${2:-3}"
 PAIRS="${3:-5}"
-SERVER="$BUILD/server/corvella-server"
-LOAD="$BUILD/server/tools/corvella-load"
-[ -x "$SERVER" ] && [ -x "$LOAD" ] || { echo "build corvella-server and corvella-load in $BUILD first"; exit 1; }
-DIR="$(mktemp -d)"
-PORT=$((20000 + RANDOM % 20000))
-trap 'kill "$PID" 2>/dev/null || true; rm -rf "$DIR"' EXIT
-cd "$ROOT"
-taskset -c "${SERVER_CORES:-0,1}" "$SERVER" --settings server/dev-settings.json --listen-port "$PORT" \
-  --database-path "$DIR/bench.db" --access-log-path off >"$DIR/server.log" 2>&1 &
-PID=$!
-sleep 0.5
+# shellcheck source=bench-start-server.sh
+source "$ROOT/server/tools/bench-start-server.sh"
 # The server's processor time (user + system, clock ticks) so far.
 ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
 # Runs one scenario; prints its requests/s and, into $DIR/cost, the server's processor microseconds per
