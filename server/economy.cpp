@@ -87,9 +87,29 @@ Account Economy::NewAccount(StorageSession& s, const std::string& device_id) {
   return a;
 }
 
+Account Economy::InsertNewAccount(StorageSession& s, Account a) {
+  a.user_id = s.InsertAccount(a);
+  Change(s, a, "new account", _catalogue.new_account.chip, _catalogue.new_account.coin,
+         _catalogue.new_account.key);
+  return a;
+}
+
+std::optional<Account> Economy::Caller(StorageSession& s, Call& call) {
+  auto a = s.FindAccount(static_cast<int32_t>(call.Int(0)));
+  if (a) call.user_id = a->user_id;
+  return a;
+}
+
 std::string Economy::PublicUrl(const Call& call, const std::string& path) {
   if (!path.empty() && path[0] == '/') return call.base_url + path;
   return path;
+}
+
+protocol::Packet Economy::UserAnswer(const Account& a) const {
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(a);
+  return p;
 }
 
 protocol::UserData Economy::UserRecord(const Account& a) const {
@@ -308,10 +328,7 @@ protocol::Packet Economy::LoginUser(Call& call) {
     if (!account) {
       Account a = NewAccount(*s, device);
       a.guest_device = device;
-      a.user_id = s->InsertAccount(a);
-      Change(*s, a, "new account", _catalogue.new_account.chip, _catalogue.new_account.coin,
-             _catalogue.new_account.key);
-      account = a;
+      account = InsertNewAccount(*s, std::move(a));
     }
   } else if (type == "FB") {
     auto social_id = _social.Verify(token);
@@ -330,10 +347,7 @@ protocol::Packet Economy::LoginUser(Call& call) {
     if (!account) {
       Account a = NewAccount(*s, device);
       a.facebook_id = auth_id;
-      a.user_id = s->InsertAccount(a);
-      Change(*s, a, "new account", _catalogue.new_account.chip, _catalogue.new_account.coin,
-             _catalogue.new_account.key);
-      account = a;
+      account = InsertNewAccount(*s, std::move(a));
     }
     account->facebook_name = _social.Name(auth_id);
   } else {
@@ -383,9 +397,8 @@ protocol::Packet Economy::SetToken(Call& call) {
 // sends the two requests back to back.
 protocol::Packet Economy::Announcements(Call& call) {
   auto s = _storage.OpenSession();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   protocol::Packet p;
   p.result = 1;
   if (_catalogue.event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,15 @@ class Economy {
   void Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin, int64_t key);
   std::string NewUserCode(StorageSession& s);
   Account NewAccount(StorageSession& s, const std::string& device_id);
+  // Stores a NewAccount (its login identity filled in) and credits the starting balance.
+  Account InsertNewAccount(StorageSession& s, Account a);
+  // The account the request's first field names; records it on the call for the access log.
+  std::optional<Account> Caller(StorageSession& s, Call& call);
   int64_t DailyBonusAmount(StorageSession& s, const Account& a, bool video);
 
   protocol::UserData UserRecord(const Account& a) const;
+  // The plain success answer: result 1 and the account's user record.
+  protocol::Packet UserAnswer(const Account& a) const;
   std::vector<protocol::ThemeData> ThemeRecords(const std::vector<PuzzleState>& puzzles) const;
   std::vector<protocol::UserPuzzleData> UserPuzzleRecords(const std::vector<PuzzleState>& puzzles) const;
   std::vector<protocol::PuzzleRewardData> PuzzleRewardRecords(StorageSession& s, int32_t user_id) const;

@@ -20,28 +20,27 @@ std::set<int64_t> CollectedCells(const std::string& text) {
   return cells;
 }
 
-// Grants a reward kind ("chip", "coin", "key" or a power-up field name) into a reward record.
+// Grants a reward kind ("chip", "coin", "key" or a power-up field name) into a reward record; any
+// other kind counts as a plain power-up.
 void PutReward(protocol::RewardData& r, const std::string& type, int32_t amount) {
-  if (type == "chip")
-    r.chip += amount;
-  else if (type == "coin")
-    r.coin += amount;
-  else if (type == "key")
-    r.key += amount;
-  else if (type == "dailychip")
-    r.dailychip += amount;
-  else if (type == "dailycoin")
-    r.dailycoin += amount;
-  else if (type == "powerup_single_daub")
-    r.powerup_signle_daub += amount;
-  else if (type == "powerup_double_daub")
-    r.powerup_double_daub += amount;
-  else if (type == "powerup_triple_daub")
-    r.powerup_triple_daub += amount;
-  else if (type == "powerup_instant_bingo")
-    r.powerup_instant_bingo += amount;
-  else
-    r.powerup += amount;
+  static const std::pair<const char*, int32_t protocol::RewardData::*> FIELDS[] = {
+      {"chip", &protocol::RewardData::chip},
+      {"coin", &protocol::RewardData::coin},
+      {"key", &protocol::RewardData::key},
+      {"dailychip", &protocol::RewardData::dailychip},
+      {"dailycoin", &protocol::RewardData::dailycoin},
+      {"powerup_single_daub", &protocol::RewardData::powerup_signle_daub},
+      {"powerup_double_daub", &protocol::RewardData::powerup_double_daub},
+      {"powerup_triple_daub", &protocol::RewardData::powerup_triple_daub},
+      {"powerup_instant_bingo", &protocol::RewardData::powerup_instant_bingo},
+  };
+  for (const auto& [name, field] : FIELDS) {
+    if (type == name) {
+      r.*field += amount;
+      return;
+    }
+  }
+  r.powerup += amount;
 }
 
 }  // namespace
@@ -59,9 +58,8 @@ void Economy::CapLastTierPieces(PuzzleState& state) const {
 protocol::Packet Economy::UnlockCard(Call& call) {
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   const ThemeRule* theme =
       _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
   if (!theme || theme->special()) return Refusal("Unknown theme.");
@@ -87,9 +85,8 @@ protocol::Packet Economy::UnlockCard(Call& call) {
 protocol::Packet Economy::AddNewPieces(Call& call) {
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   const ThemeRule* theme =
       _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
   if (!theme || theme->special()) return Refusal("Unknown theme.");
@@ -152,9 +149,8 @@ protocol::Packet Economy::AddNewPieces(Call& call) {
 
 protocol::Packet Economy::GetQuest(Call& call) {
   auto s = _storage.OpenSession();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   protocol::Packet p;
   p.result = 1;
   p.quest_packet = QuestRecord(*s, *a, true);
@@ -166,9 +162,8 @@ protocol::Packet Economy::ClaimQuestReward(Call& call) {
   if (multiplier != 1 && multiplier != 2) return Refusal("Bad multiplier.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   const QuestRule* rule =
       _catalogue.Quest(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), -1, 1 << 30)));
   if (!rule) return Refusal("Unknown quest.");
@@ -216,28 +211,23 @@ protocol::Packet Economy::CollectDailyBonus(Call& call) {
   if (video != 0 && video != 1) return Refusal("Bad flag.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   int64_t now = _clock.Now();
   if (now < a->bonus_due) return Refusal("The daily bonus is not due yet.");
   Change(*s, *a, "daily bonus", DailyBonusAmount(*s, *a, video == 1), 0, 0);
   a->bonus_due = now + int64_t{_catalogue.daily_period_hours} * 3600;
   s->UpdateAccount(*a);
   s->Commit();
-  protocol::Packet p;
-  p.result = 1;
-  p.user_packet = UserRecord(*a);
-  return p;
+  return UserAnswer(*a);
 }
 
 protocol::Packet Economy::CollectFreeChip(Call& call) {
   if (call.Int(1) != _catalogue.free_chip_per_video) return Refusal("Bad chip count.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   int64_t day = UtcDay(_clock.Now());
   if (a->freechip_day != day) {
     a->freechip_day = day;
@@ -248,10 +238,7 @@ protocol::Packet Economy::CollectFreeChip(Call& call) {
   Change(*s, *a, "free chips", _catalogue.free_chip_per_video, 0, 0);
   s->UpdateAccount(*a);
   s->Commit();
-  protocol::Packet p;
-  p.result = 1;
-  p.user_packet = UserRecord(*a);
-  return p;
+  return UserAnswer(*a);
 }
 
 }  // namespace server

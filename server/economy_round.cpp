@@ -27,9 +27,8 @@ protocol::Packet Economy::StartRound(Call& call) {
   int64_t theme_id = call.Int(1), cards = call.Int(2);
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   const ThemeRule* theme = _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(theme_id, 0, 1 << 20)));
   if (!theme) return Refusal("Unknown theme.");
   if (a->level < theme->data.open_level) return Refusal("This theme is not open yet.");

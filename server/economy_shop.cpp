@@ -27,9 +27,8 @@ protocol::Packet Economy::SetItemPurchase(Call& call) {
   if (!product || (product->data.type != 3 && product->data.type != 4)) return Refusal("Unknown item.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   if (a->coin < product->data.coin) return Refusal("Not enough coins.");
   if (product->data.type == 3) {
     for (int i = 0; i < POWERUP_KINDS; ++i) a->powerups[i] += product->powerups[i];
@@ -39,10 +38,7 @@ protocol::Packet Economy::SetItemPurchase(Call& call) {
   }
   s->UpdateAccount(*a);
   s->Commit();
-  protocol::Packet p;
-  p.result = 1;
-  p.user_packet = UserRecord(*a);
-  return p;
+  return UserAnswer(*a);
 }
 
 protocol::Packet Economy::SetIAPurchase(Call& call) {
@@ -69,9 +65,8 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
   }
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  call.user_id = a->user_id;
   // A transaction is credited once; a replay (a retry after a lost answer) succeeds without credit.
   if (!s->PurchaseSeen(transaction)) {
     s->RecordPurchase(transaction, a->user_id, store_id, _clock.Now());
@@ -79,10 +74,7 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
     s->UpdateAccount(*a);
   }
   s->Commit();
-  protocol::Packet p;
-  p.result = 1;
-  p.user_packet = UserRecord(*a);
-  return p;
+  return UserAnswer(*a);
 }
 
 protocol::Packet Economy::SendGift(Call& call) {
