@@ -304,28 +304,31 @@ std::optional<Packet> ParsePacket(std::string_view body, std::string* error = nu
 // ToJson(...).dump(), which throws on them).
 std::string WritePacket(const Packet& packet);
 
+// Every record with a JSON mapping, for X(Record) at each place that lists them all.
+#define CORVELLA_PROTOCOL_RECORDS(X) \
+  X(Packet)                          \
+  X(UserData)                        \
+  X(ThemeData)                       \
+  X(ProductData)                     \
+  X(RoundConfigData)                 \
+  X(PuzzleData)                      \
+  X(PuzzleRewardData)                \
+  X(UserPuzzleData)                  \
+  X(UserCardUnlockData)              \
+  X(RewardData)                      \
+  X(InboxData)                       \
+  X(FriendData)                      \
+  X(UserQuestData)                   \
+  X(QuestData)                       \
+  X(Position)                        \
+  X(EventData)                       \
+  X(NewsData)                        \
+  X(VersionData)
 // The same mapping on parsed documents, for each record. FromJson leaves `out` unspecified on failure.
 #define CORVELLA_PROTOCOL_RECORD_JSON(Record)  \
   nlohmann::json ToJson(const Record& record); \
   bool FromJson(const nlohmann::json& json, Record& out, std::string* error = nullptr);
-CORVELLA_PROTOCOL_RECORD_JSON(Packet)
-CORVELLA_PROTOCOL_RECORD_JSON(UserData)
-CORVELLA_PROTOCOL_RECORD_JSON(ThemeData)
-CORVELLA_PROTOCOL_RECORD_JSON(ProductData)
-CORVELLA_PROTOCOL_RECORD_JSON(RoundConfigData)
-CORVELLA_PROTOCOL_RECORD_JSON(PuzzleData)
-CORVELLA_PROTOCOL_RECORD_JSON(PuzzleRewardData)
-CORVELLA_PROTOCOL_RECORD_JSON(UserPuzzleData)
-CORVELLA_PROTOCOL_RECORD_JSON(UserCardUnlockData)
-CORVELLA_PROTOCOL_RECORD_JSON(RewardData)
-CORVELLA_PROTOCOL_RECORD_JSON(InboxData)
-CORVELLA_PROTOCOL_RECORD_JSON(FriendData)
-CORVELLA_PROTOCOL_RECORD_JSON(UserQuestData)
-CORVELLA_PROTOCOL_RECORD_JSON(QuestData)
-CORVELLA_PROTOCOL_RECORD_JSON(Position)
-CORVELLA_PROTOCOL_RECORD_JSON(EventData)
-CORVELLA_PROTOCOL_RECORD_JSON(NewsData)
-CORVELLA_PROTOCOL_RECORD_JSON(VersionData)
+CORVELLA_PROTOCOL_RECORDS(CORVELLA_PROTOCOL_RECORD_JSON)
 #undef CORVELLA_PROTOCOL_RECORD_JSON
 
 }  // namespace protocol
