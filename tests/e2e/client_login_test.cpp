@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "server_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,27 +58,7 @@ class ServerProcess {
                                      "--access-log-path",
                                      "off"};
     args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    _pid = fork();
-    if (_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;  // "corvella-server: listening on 127.0.0.1:PORT"
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    auto colon = line.rfind(':');
-    EXPECT_NE(colon, std::string::npos) << "server said: " << line;
-    if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
+    _pid = e2e_test::StartServerProcess(std::move(args), &port);
   }
   ~ServerProcess() { Stop(); }
   void Stop() {

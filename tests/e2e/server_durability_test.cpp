@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server_harness.h"
+#include "server_process.h"
 
 namespace server_test {
 namespace {
@@ -19,26 +20,9 @@ namespace {
 class ServerProcess {
  public:
   ServerProcess(const std::string& settings, const std::string& db) {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    _pid = fork();
-    if (_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(CORVELLA_SERVER_BINARY, CORVELLA_SERVER_BINARY, "--settings", settings.c_str(), "--listen-port",
-            "0", "--database-path", db.c_str(), "--access-log-path", "off", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    // "corvella-server: listening on 127.0.0.1:PORT"
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    auto colon = line.rfind(':');
-    EXPECT_NE(colon, std::string::npos) << line;
-    if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
+    _pid = e2e_test::StartServerProcess({CORVELLA_SERVER_BINARY, "--settings", settings, "--listen-port", "0",
+                                         "--database-path", db, "--access-log-path", "off"},
+                                        &port);
   }
   ~ServerProcess() {
     if (_pid > 0) Kill(SIGTERM);
