@@ -14,25 +14,10 @@
 namespace game {
 namespace {
 
-using testing::GameFixture;
 using testing::TEST_SERVER;
 
-class RequestTest : public GameFixture {
- protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    Statics::ThemeData.reset();
-    Statics::RoundConfigData.reset();
-    Create();
-    // The server check of the first run stays unanswered: these tests send their own requests.
-    Step();
-  }
-  void TearDown() override {
-    Statics::ThemeData.reset();
-    Statics::RoundConfigData.reset();
-    GameFixture::TearDown();
-  }
-};
+// The server check of the first run stays unanswered: these tests send their own requests.
+class RequestTest : public testing::UnansweredStartFixture {};
 
 TEST_F(RequestTest, UrlIsBasePathAndEscapedParametersInOrder) {
   auto& sent = _transport.SentRequests();

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/scene.h"
+#include "game/round/statics.h"
 #include "protocol/crypto.h"
 #include "protocol/security_network.h"
 
@@ -167,6 +168,20 @@ bool GameFixture::AlertShown(const std::string& title) const {
     for (auto& text : Texts(*alert))
       if (text == title) return true;
   return false;
+}
+
+void UnansweredStartFixture::SetUp() {
+  GameFixture::SetUp();
+  Statics::ThemeData.reset();
+  Statics::RoundConfigData.reset();
+  Create();
+  Step();  // the first run sends the server check, which no answer follows
+}
+
+void UnansweredStartFixture::TearDown() {
+  Statics::ThemeData.reset();
+  Statics::RoundConfigData.reset();
+  GameFixture::TearDown();
 }
 
 }  // namespace game::testing

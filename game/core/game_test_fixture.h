@@ -99,4 +99,12 @@ class GameFixture : public ::testing::Test {
   Game* _game = nullptr;
 };
 
+// A started game whose first run's server check stays unanswered, for tests that send their own
+// requests; the received theme and round data are cleared before and after each test.
+class UnansweredStartFixture : public GameFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 }  // namespace game::testing

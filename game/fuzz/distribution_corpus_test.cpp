@@ -33,21 +33,8 @@ std::vector<File> ReadFolder(const fs::path& folder) {
   return files;
 }
 
-class DistributionCorpusTest : public testing::GameFixture {
+class DistributionCorpusTest : public testing::UnansweredStartFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    Statics::ThemeData.reset();
-    Statics::RoundConfigData.reset();
-    Create();
-    Step();  // the first run's server check stays unanswered
-  }
-  void TearDown() override {
-    Statics::ThemeData.reset();
-    Statics::RoundConfigData.reset();
-    GameFixture::TearDown();
-  }
-
   // One HTTP 200 answer through HttpRequest; returns the broken rule, if any, and the outcome.
   std::string Answer(const std::string& body, fuzz::AnswerOutcome* seen = nullptr) {
     for (auto* alert : FindAll("Alert")) alert->DestroyImmediate();
