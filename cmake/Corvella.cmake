@@ -14,6 +14,10 @@ target_compile_options(corvella_warnings INTERFACE -Wall -Wextra -Wno-missing-fi
 if(CORVELLA_WERROR)
   target_compile_options(corvella_warnings INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 reports false -Wrestrict warnings inside libstdc++'s string code (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(corvella_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(CORVELLA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
