@@ -225,14 +225,14 @@ std::vector<SoundSpec> SoundCatalog() {
   return list;
 }
 
-std::string RenderSound(const SoundSpec& spec, const std::string& out_dir, const std::string& work_dir) {
-  const std::string out = out_dir + "/" + spec.file;
+std::string RenderSound(const SoundSpec& sound, const std::string& out_dir, const std::string& work_dir) {
+  const std::string out = out_dir + "/" + sound.file;
   std::filesystem::create_directories(std::filesystem::path(out).parent_path());
-  if (spec.kind == SoundKind::CALL) {
-    const std::string stem = std::filesystem::path(spec.file).stem().string();
+  if (sound.kind == SoundKind::CALL) {
+    const std::string stem = std::filesystem::path(sound.file).stem().string();
     const std::string raw = work_dir + "/" + stem + ".raw.wav";
     const std::string cooked = work_dir + "/" + stem + ".22k.wav";
-    if (RunProgram({"espeak-ng", "-v", "en-us", "-s", "135", "-p", "55", "-w", raw, spec.text}) != 0)
+    if (RunProgram({"espeak-ng", "-v", "en-us", "-s", "135", "-p", "55", "-w", raw, sound.text}) != 0)
       return "espeak-ng failed (is it installed? ./dev setup)";
     if (RunProgram({"sox", raw, "-r", "22050", "-c", "1", "-b", "16", cooked}) != 0)
       return "sox failed converting the call (is sox installed? ./dev setup)";
@@ -244,13 +244,13 @@ std::string RenderSound(const SoundSpec& spec, const std::string& out_dir, const
     NormaliseLoudness(*clip, TARGET_RMS, PEAK_LIMIT);
     return WriteWav(out, *clip) ? "" : "cannot write " + out;
   }
-  if (spec.kind == SoundKind::MUSIC) {
+  if (sound.kind == SoundKind::MUSIC) {
     Synth s(MUSIC_RATE, MUSIC_SECONDS, 7);
     RenderMusic(s);
     NormaliseLoudness(s.clip(), TARGET_RMS * 0.8, PEAK_LIMIT);
     return WriteWav(out, s.clip()) ? "" : "cannot write " + out;
   }
-  const std::string name = spec.path.substr(std::string("Sounds/").size());
+  const std::string name = sound.path.substr(std::string("Sounds/").size());
   const auto& effect = Effects().at(name);
   Synth s(EFFECT_RATE, effect.seconds, std::hash<std::string>{}(name));
   effect.recipe(s);

@@ -20,6 +20,6 @@ struct SoundSpec {
 std::vector<SoundSpec> SoundCatalog();
 
 // Writes the clip; `work_dir` holds temporary files. Returns an empty string or what went wrong.
-std::string RenderSound(const SoundSpec& spec, const std::string& out_dir, const std::string& work_dir);
+std::string RenderSound(const SoundSpec& sound, const std::string& out_dir, const std::string& work_dir);
 
 }  // namespace assets

@@ -32,15 +32,15 @@ double ActiveRmsDb(const Clip& clip) {
 TEST(GeneratedSounds, EveryClipDecodesWithItsExpectedLength) {
   const auto manifest = ReadManifest(OutDir());
   ASSERT_TRUE(manifest) << "build the corvella_assets target first";
-  for (const auto& spec : SoundCatalog()) {
-    SCOPED_TRACE(spec.path);
-    ASSERT_TRUE(manifest->at("sounds").contains(spec.path));
-    const auto& entry = manifest->at("sounds").at(spec.path);
+  for (const auto& sound : SoundCatalog()) {
+    SCOPED_TRACE(sound.path);
+    ASSERT_TRUE(manifest->at("sounds").contains(sound.path));
+    const auto& entry = manifest->at("sounds").at(sound.path);
     const auto clip = ReadWav(OutDir() + "/" + entry.at("file").get<std::string>());
     ASSERT_TRUE(clip);
     EXPECT_TRUE(clip->sample_rate == 22050 || clip->sample_rate == 44100) << clip->sample_rate;
-    EXPECT_GE(clip->Duration(), spec.min_seconds);
-    EXPECT_LE(clip->Duration(), spec.max_seconds);
+    EXPECT_GE(clip->Duration(), sound.min_seconds);
+    EXPECT_LE(clip->Duration(), sound.max_seconds);
     EXPECT_NEAR(double(entry.at("duration")), clip->Duration(), 0.002);
     float peak = 0;
     for (float s : clip->samples) peak = std::max(peak, std::fabs(s));
@@ -52,11 +52,11 @@ TEST(GeneratedSounds, EveryClipDecodesWithItsExpectedLength) {
 TEST(GeneratedSounds, EffectsAndCallsShareOneLoudness) {
   // Calls and effects within 3 dB of one another; the music a little below.
   std::vector<std::pair<std::string, double>> levels;
-  for (const auto& spec : SoundCatalog()) {
-    if (spec.kind == SoundKind::MUSIC) continue;
-    const auto clip = ReadWav(OutDir() + "/" + spec.file);
-    ASSERT_TRUE(clip) << spec.file;
-    levels.push_back({spec.path, ActiveRmsDb(*clip)});
+  for (const auto& sound : SoundCatalog()) {
+    if (sound.kind == SoundKind::MUSIC) continue;
+    const auto clip = ReadWav(OutDir() + "/" + sound.file);
+    ASSERT_TRUE(clip) << sound.file;
+    levels.push_back({sound.path, ActiveRmsDb(*clip)});
   }
   double mean = 0;
   for (const auto& [p, db] : levels) mean += db;

@@ -20,13 +20,13 @@ std::unique_ptr<AudioDevice>& Installed() {
 
 // Length of a WAV file from its header; 0 for other formats.
 float WavDuration(const std::string& file) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &length)) return 0;
+  if (!SDL_LoadWAV(file.c_str(), &format, &buffer, &length)) return 0;
   SDL_FreeWAV(buffer);
-  const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  return frame_bytes > 0 && spec.freq > 0 ? static_cast<float>(length) / (frame_bytes * spec.freq) : 0;
+  const int frame_bytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+  return frame_bytes > 0 && format.freq > 0 ? static_cast<float>(length) / (frame_bytes * format.freq) : 0;
 }
 
 }  // namespace
