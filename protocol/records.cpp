@@ -41,10 +41,18 @@ std::string UserData::GetUserName() const {
   return "A_" + LastFiveUpper(user_code);
 }
 
+const std::array<int32_t UserData::*, 10>& UserData::PowerupFields() {
+  static const std::array<int32_t UserData::*, 10> fields = {
+      &UserData::powerup_chip_cell,    &UserData::powerup_coin_cell,   &UserData::powerup_chest_cell,
+      &UserData::powerup_exp_cell,     &UserData::powerup_single_daub, &UserData::powerup_double_daub,
+      &UserData::powerup_triple_daub,  &UserData::powerup_double_exp,  &UserData::powerup_double_payout,
+      &UserData::powerup_instant_bingo};
+  return fields;
+}
+
 void UserData::SetPowerups() {
-  powerups = {powerup_chip_cell,     powerup_coin_cell,    powerup_chest_cell,  powerup_exp_cell,
-              powerup_single_daub,   powerup_double_daub,  powerup_triple_daub, powerup_double_exp,
-              powerup_double_payout, powerup_instant_bingo};
+  powerups.clear();
+  for (auto field : PowerupFields()) powerups.push_back(this->*field);
 }
 
 int32_t UserData::CountPowerups() const {

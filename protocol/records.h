@@ -4,6 +4,7 @@
 // record that was not sent, it reads a default one: `packet.quest_packet.value_or(QuestData{})`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ struct UserData {
 
   // The name shown for the account (social-network name, else a guest or other-platform name).
   std::string GetUserName() const;
+  // The ten power-up count fields in POWERUP order, so client and server share one order.
+  static const std::array<int32_t UserData::*, 10>& PowerupFields();
   void SetPowerups();
   int32_t CountPowerups() const;
 

@@ -124,16 +124,7 @@ protocol::UserData Economy::UserRecord(const Account& a) const {
   u.exp_min = level.exp_min;
   u.exp_max = level.exp_max;
   u.key = a.key;
-  u.powerup_chip_cell = a.powerups[CHIP_CELL];
-  u.powerup_coin_cell = a.powerups[COIN_CELL];
-  u.powerup_chest_cell = a.powerups[CHEST_CELL];
-  u.powerup_exp_cell = a.powerups[EXP_CELL];
-  u.powerup_single_daub = a.powerups[SINGLE_DAUB];
-  u.powerup_double_daub = a.powerups[DOUBLE_DAUB];
-  u.powerup_triple_daub = a.powerups[TRIPLE_DAUB];
-  u.powerup_double_exp = a.powerups[DOUBLE_EXP];
-  u.powerup_double_payout = a.powerups[DOUBLE_PAYOUT];
-  u.powerup_instant_bingo = a.powerups[INSTANT_BINGO];
+  for (int i = 0; i < POWERUP_KINDS; ++i) u.*protocol::UserData::PowerupFields()[i] = a.powerups[i];
   u.facebook_id = a.facebook_id;
   u.facebook_name = a.facebook_name;
   if (!a.facebook_id.empty())
