@@ -71,12 +71,14 @@ void Engine::RunFrame(float dt) {
     if (!_window->Pump(scene.Events(), *_renderer, [this](bool paused) { SetPaused(paused); })) _quit = true;
   }
   scene.ReleaseDestroyed();
-  // 2. Fixed steps owed (0.005 s each), 3. per-frame hooks, 4. routines, 5. tweens.
+  // 2. Network: answers that arrived are taken in; the routines awaiting them resume in step 5.
+  scene.RunNetworkPump();
+  // 3. Fixed steps owed (0.005 s each), 4. per-frame hooks, 5. routines, 6. tweens.
   scene.RunFixedSteps();
   scene.RunUpdates();
   scene.RunRoutines();
   scene.RunTweens();
-  // 6. Destroy what is due, 7. draw.
+  // 7. Destroy what is due, 8. draw.
   scene.RunDestroyQueue();
   if (_options.draw == DrawPolicy::EveryFrame)
     Draw();

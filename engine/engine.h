@@ -52,7 +52,8 @@ class Engine {
   Window* GetWindow() { return _window.get(); }
   const EngineOptions& Options() const { return _options; }
 
-  // One frame: clock, input, fixed steps, per-frame hooks, routines, tweens, destroy queue, draw.
+  // One frame: clock, input, network pump, fixed steps, per-frame hooks, routines, tweens, destroy
+  // queue, draw.
   void RunFrame(float dt);
   // The virtual clock: one frame of dt seconds, at once.
   void Step(float dt) { RunFrame(dt); }

@@ -135,6 +135,10 @@ RoutineHandle Scene::Delay(float seconds, std::function<void()> action, Node* ho
   return _routines->Start(Local::Run(seconds, std::move(action)), host);
 }
 
+void Scene::RunNetworkPump() {
+  if (_networkPump) _networkPump();
+}
+
 void Scene::BeginFrame(float unscaledDelta) {
   ++_time.frame;
   _time.unscaled_delta = unscaledDelta;

@@ -84,8 +84,14 @@ class Scene {
   TweenRunner& Tweens() { return *_tweens; }
   EventSystem& Events() { return *_events; }
 
+  // The network step of the frame: `pump` takes in the answers that arrived (the HTTP transport's
+  // Pump), after input and before the fixed steps, so every hook and routine of the frame sees them.
+  // One pump per scene; an empty function removes it.
+  void SetNetworkPump(std::function<void()> pump) { _networkPump = std::move(pump); }
+
   // Steps of one frame, in the order Engine::RunFrame calls them.
   void BeginFrame(float unscaledDelta);
+  void RunNetworkPump();
   void RunFixedSteps();
   void RunUpdates();
   void RunRoutines();
@@ -128,6 +134,7 @@ class Scene {
   std::unique_ptr<RoutineRunner> _routines;
   std::unique_ptr<TweenRunner> _tweens;
   std::unique_ptr<EventSystem> _events;
+  std::function<void()> _networkPump;
   bool _tearingDown = false;
 };
 

@@ -165,3 +165,33 @@ TEST(SceneDestroy, RoutineDestroyingItsHostStopsAtItsNextWait) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// The network step comes before every hook of the frame, so an answer it delivers is seen by the
+// fixed steps, the per-frame hooks and the routines of that same frame.
+TEST(SceneFrame, NetworkPumpRunsBeforeTheHooksOfTheFrame) {
+  struct Probe : Component {
+    std::vector<std::string>* log;
+    explicit Probe(std::vector<std::string>* l) : log(l) {}
+    void FixedUpdate(float) override {
+      if (log->empty() || log->back() != "fixed") log->push_back("fixed");
+    }
+    void Update(float) override { log->push_back("update"); }
+  };
+  std::vector<std::string> log;
+  Engine engine;
+  Scene& scene = engine.GetScene();
+  scene.CreateNode("Probe").AddComponent<Probe>(&log);
+  scene.SetNetworkPump([&] { log.push_back("pump"); });
+  engine.Step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"pump", "fixed", "update"}));
+  scene.SetNetworkPump(nullptr);
+  log.clear();
+  engine.Step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"fixed", "update"}));
+}
+
+}  // namespace
+}  // namespace engine

@@ -70,6 +70,11 @@ void Game::Awake() {
   SetDragThreshold();
   PrepareAudio();
   _spriteAtlas = &engine::Resources::Instance();
+  // Answers are taken in by the frame's network step, on the main thread, before the hooks and the
+  // routine step that resumes their requests; the pump goes quiet with the controller.
+  GetScene().SetNetworkPump([self = engine::Ref<Game>(this)] {
+    if (self && self->_services.transport) self->_services.transport->Pump();
+  });
 }
 
 void Game::ReadLocalSettings() {
@@ -116,8 +121,6 @@ void Game::Start() {
 }
 
 void Game::Update(float dt) {
-  // Answers are taken in here, on the main thread, before the routine step resumes their requests.
-  if (_services.transport) _services.transport->Pump();
   if (!isLoaded) return;
   if (isPlaying) timer_played += dt;
   if (timer < timer_until) timer += dt;
@@ -128,7 +131,7 @@ void Game::RunJobs(float dt) {
   // From the end, so that removals need no copying; jobs appended by an action wait for the next frame.
   for (int i = static_cast<int>(_jobs.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(_jobs.size())) continue;  // an action emptied the queue
-    if (!_jobs[i].action) {
+    if (!_jobs[i].action || _jobs[i].OwnerGone()) {
       _jobs.erase(_jobs.begin() + i);
       continue;
     }

@@ -125,11 +125,17 @@ class Game : public engine::Component {
   };
 
   // A delayed action: runs once when `timer` seconds of frame time have passed (counted only
-  // while the lobby is open).
+  // while the lobby is open). A job queued for a popup or a view names it as its owner and is
+  // dropped, never run, once the owner is destroyed (or queued for destruction).
   struct Job {
     float timer;
     std::function<void()> action;
+    engine::Ref<engine::Node> owner;
+    bool owned = false;
     Job(float t, std::function<void()> a) : timer(t), action(std::move(a)) {}
+    Job(float t, std::function<void()> a, engine::Node& o)
+        : timer(t), action(std::move(a)), owner(o), owned(true) {}
+    bool OwnerGone() const { return owned && (!owner || owner->IsDestroying()); }
   };
 
   // A label registered with the value it shows (a theme index or a power-up index).
@@ -387,7 +393,8 @@ class Game : public engine::Component {
   // Input: the distance a touch must move before it counts as a drag.
   float dragThresholdCM = 0.3f;
 
-  // The delayed-action queue; append with _jobs.emplace_back(t, action).
+  // The delayed-action queue; append with _jobs.emplace_back(t, action) or, for a job that belongs
+  // to a popup or a view, _jobs.emplace_back(t, action, owner_node).
   std::vector<Job> _jobs;
 
   // Services the app handed over.

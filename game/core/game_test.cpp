@@ -145,6 +145,28 @@ TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
   EXPECT_TRUE(game._jobs.empty());
 }
 
+TEST_F(GameTest, JobsOfADestroyedOwnerNeverRun) {
+  Game& game = Boot();
+  game.OpenGame();
+  auto& scene = _engine->GetScene();
+  engine::Node& kept = scene.CreateNode("Kept Popup", game.mainView.Get());
+  engine::Node& closed = scene.CreateNode("Closed Popup", game.mainView.Get());
+  engine::Node& closing = scene.CreateNode("Closing Popup", game.mainView.Get());
+  std::vector<std::string> ran;
+  game._jobs.emplace_back(
+      0.2f, [&] { ran.push_back("kept"); }, kept);
+  game._jobs.emplace_back(
+      0.2f, [&] { ran.push_back("closed"); }, closed);
+  game._jobs.emplace_back(
+      0.2f, [&] { ran.push_back("closing"); }, closing);
+  game._jobs.emplace_back(0.2f, [&] { ran.push_back("unowned"); });
+  closed.DestroyImmediate();
+  closing.Destroy();  // queued for the end of the frame: already gone for its jobs
+  StepFrames(3, 0.1f);
+  EXPECT_EQ(ran, (std::vector<std::string>{"unowned", "kept"}));
+  EXPECT_TRUE(game._jobs.empty());
+}
+
 TEST_F(GameTest, PauseRuleDuringARound) {
   struct Case {
     const char* what;
