@@ -10,6 +10,7 @@
 #include "engine/render/text.h"
 #include "engine/scene.h"
 #include "game/core/game_test_fixture.h"
+#include "game/ui/popup.h"
 
 namespace game {
 namespace {
@@ -166,6 +167,26 @@ TEST_F(DialogTest, DestroyingTheViewTakesTheDialogWithoutItsCallbackAndLongBodie
   StepFrames(2);
   EXPECT_EQ(Only("Alert"), nullptr);
   EXPECT_EQ(called, 0);
+}
+
+TEST_F(DialogTest, PopupFrameOfAnySizeSitsOnTheSafeAreaCentreWithItsTitleAndCloseAtTheTop) {
+  _game->W_POSITION = {40, -12};  // a safe area off the screen's centre
+  auto popup = Popup::Open(*_game, view.Get(), "Wide", "RULES", {800, 500});
+  int closed = 0;
+  popup->AddCloseButton([&](Game&) { ++closed; });
+  EXPECT_EQ(popup->Panel()->GetLocalPosition(), (engine::Vec2{40, -12}));
+  EXPECT_EQ(popup->Panel()->GetSize(), (engine::Vec2{800, 500}));
+  EXPECT_EQ(popup->Title()->GetLocalPosition(), (engine::Vec2{0, 185}));
+  EXPECT_EQ(Only("Close")->GetLocalPosition(), (engine::Vec2{380, 230}));
+  EXPECT_TRUE(popup->IsOpen());
+  Press(Only("Close"));
+  Press(Only("Close"));
+  EXPECT_FALSE(popup->IsOpen());
+  EXPECT_FALSE(popup->Close());
+  EXPECT_EQ(closed, 1);
+  StepFrames(15);
+  EXPECT_EQ(Only("Wide"), nullptr);
+  EXPECT_EQ(popup->Root(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "game/ui/popup.h"
+
+#include <utility>
+
+#include "engine/render/text.h"
+#include "engine/scene.h"
+#include "game/core/game.h"
+
+namespace game {
+
+namespace {
+
+const engine::Color TITLE_COLOR{1, 1, 0.75f, 1};
+constexpr float TITLE_BELOW_TOP = 65;  // the title plate's centre under the panel's top edge
+constexpr float CLOSE_INSET = 20;      // the close button's centre inside the upper right corner
+
+engine::Node& Place(engine::Node& child, engine::Node& parent, engine::Vec2 at) {
+  child.SetParent(&parent, engine::Placement::KeepLocal);
+  child.SetLocalPosition(at);
+  return child;
+}
+
+}  // namespace
+
+engine::Vec2 Popup::Centre(const Game& game) {
+  return game.W_POSITION;
+}
+
+std::shared_ptr<Popup> Popup::Open(Game& game, engine::Node* parent, const std::string& name,
+                                   const std::string& title, engine::Vec2 size) {
+  auto popup = std::make_shared<Popup>();
+  engine::Node& root =
+      Game::CreateImage(name, "", {game.S_WIDTH, game.S_HEIGHT + 2}, engine::Color(0, 0, 0, 0.8f), 0);
+  if (parent) Place(root, *parent, {0, 0});
+  engine::Node& panel = Place(Game::CreateSpriteImage("Popup", "popup", size, 1), root, Centre(game));
+  panel.SetScale(0);
+  engine::Tween& grow = game.GetScene().Tweens().Scale(panel, 1, SHOW_TIME).SetEase(engine::Ease::OutBack);
+  engine::Node& label =
+      Place(Game::CreateLabel("Title", Game::COMMON_FONT, title, 45, TITLE_COLOR, {size.x, 80}, 4, 1), panel,
+            {0, size.y / 2 - TITLE_BELOW_TOP});
+  label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
+  popup->_game = engine::Ref<Game>(&game);
+  popup->_root = engine::Ref<engine::Node>(root);
+  popup->_panel = engine::Ref<engine::Node>(panel);
+  popup->_title = engine::Ref<engine::Node>(label);
+  popup->_growing = engine::Ref<engine::Tween>(grow);
+  return popup;
+}
+
+bool Popup::Close(bool animated) {
+  if (_closing || !_root) return false;
+  _closing = true;
+  if (!animated || !_game) {
+    _root->Destroy();
+    return true;
+  }
+  if (auto* tween = _growing.Get()) tween->Kill();  // a quick press must not fight the growth
+  if (_panel) _game->GetScene().Tweens().Scale(*_panel, 0, CLOSE_TIME).SetEase(engine::Ease::OutQuad);
+  _root->Destroy(CLOSE_TIME);
+  return true;
+}
+
+std::function<void()> Popup::Guard(std::function<void(Game&)> then, bool animated) {
+  // Held strongly: the action lives on a button inside the popup, so it goes with the popup's nodes.
+  return [self = shared_from_this(), then = std::move(then), animated] {
+    if (!self->_game) return;
+    engine::Ref<Game> game = self->_game;
+    if (!self->Close(animated)) return;
+    if (then && game) then(*game);
+  };
+}
+
+engine::Node& Popup::AddCloseButton(std::function<void(Game&)> then) {
+  auto action = Guard([then = std::move(then)](Game& game) {
+    game.PlaySound(game.closeSound, 0.3f, 0);
+    if (then) then(game);
+  });
+  engine::Node& panel = *_panel;
+  engine::Vec2 size = panel.GetSize();
+  return Place(Game::CreateSpriteButton("Close", "bt_close", {0, 0}, std::move(action), 1), panel,
+               {size.x / 2 - CLOSE_INSET, size.y / 2 - CLOSE_INSET});
+}
+
+}  // namespace game
