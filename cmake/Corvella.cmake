@@ -32,6 +32,8 @@ function(corvella_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock corvella_warnings)
+  # Shared test helpers (platform/testing) are included from the top of the tree.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # Paths reach tests as compile definitions; the SDL drivers (dummy video and audio) come from
   # the test presets' environment, since a list-valued property does not survive discovery.
   target_compile_definitions(${name} PRIVATE CORVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,13 +1,12 @@
 #include "generator.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "manifest.h"
+#include "platform/testing/temp_folder.h"
 
 namespace assets {
 namespace {
@@ -15,9 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Generator, DrawsEveryCatalogueThemeAndRemakesNothingWhenUnchanged) {
-  const fs::path dir = fs::temp_directory_path() / ("corvella_assets_test_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  platform::testing::TempFolder folder("assets-generator");
+  const fs::path dir = folder.Path();
   {
     std::ofstream f(dir / "catalogue.json");
     f << R"({"themes":[{"theme_id":7,"theme_name":"testland","type":1},{"theme_id":8,"theme_name":"plains","type":0}]})";
@@ -47,7 +45,6 @@ TEST(Generator, DrawsEveryCatalogueThemeAndRemakesNothingWhenUnchanged) {
       EXPECT_EQ(before[e.path().string()], e.last_write_time()) << e.path() << " was made again";
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/render/software_renderer.h"
+#include "platform/testing/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -33,10 +34,10 @@ TEST(EngineDemo, HeadlessFrameShowsTheSceneAndTheDriverPlaysIt) {
   Driver driver(*engine);
   driver.Advance(1.0f);
 
-  auto path = std::filesystem::temp_directory_path() / "corvella_demo_test.png";
+  platform::testing::TempFolder folder("demo");
+  auto path = folder / "demo.png";
   ASSERT_TRUE(driver.Screenshot(path.string())) << path;
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
-  std::filesystem::remove(path);
 
   auto& renderer = static_cast<SoftwareRenderer&>(*engine->GetRenderer());
   Rgb play = PixelOf(renderer, {-480, 150});  // the green play button, off its label
@@ -72,9 +73,8 @@ TEST(EngineDemo, OnDemandDrawingDrawsOnlyForScreenshots) {
   Driver driver(*engine);
   driver.Advance(0.5f);
   EXPECT_EQ(engine->GetRenderer()->LastFrameStats().commands, 0);
-  auto path = std::filesystem::temp_directory_path() / "corvella_demo_ondemand.png";
-  ASSERT_TRUE(driver.Screenshot(path.string()));
-  std::filesystem::remove(path);
+  platform::testing::TempFolder folder("demo");
+  ASSERT_TRUE(driver.Screenshot((folder / "ondemand.png").string()));
   EXPECT_GT(engine->GetRenderer()->LastFrameStats().commands, 20);
   auto& renderer = static_cast<SoftwareRenderer&>(*engine->GetRenderer());
   EXPECT_GT(PixelOf(renderer, {-480, 150}).g, 120);  // the current state, not a stale frame

@@ -35,8 +35,8 @@ void WritePng(const fs::path& file, int w, int h, const std::function<uint32_t(i
 }  // namespace
 
 TempAssets::TempAssets() {
-  char tmpl[] = "/tmp/corvella-render-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  std::string tmpl = (fs::temp_directory_path() / "corvella-render-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   _dir = tmpl;
   WritePng(_dir / "sprites/red.png", 8, 8, [](int, int) { return 0xFFFF0000u; });
   WritePng(_dir / "sprites/frame.png", 30, 30, [](int x, int y) {

@@ -17,6 +17,7 @@
 #include "engine/render/window_renderer.h"
 #include "engine/scene.h"
 #include "engine/view.h"
+#include "platform/testing/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -249,14 +250,14 @@ TEST(WindowRenderer, ScreenshotAfterPresentShowsTheFrame) {
     r->BeginFrame({0, 0, 1, 1});
     r->Draw(ctx);
     r->EndFrame();
-    std::string path = (std::filesystem::temp_directory_path() / "corvella_window_shot.png").string();
+    platform::testing::TempFolder folder("window-shot");
+    std::string path = (folder / "shot.png").string();
     ASSERT_TRUE(r->Screenshot(path));
     auto shot = Texture::Load(path);
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->Width(), 568);
     EXPECT_TRUE(testing::Near(shot->PixelAt(284 + 20, 160 - 20), 255, 0, 0));
     EXPECT_TRUE(testing::Near(shot->PixelAt(284 - 20, 160 + 20), 0, 0, 255));
-    std::filesystem::remove(path);
   }
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -9,14 +9,11 @@
 
 namespace game::testing {
 
-namespace fs = std::filesystem;
-
 void GameFixture::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  _dir = fs::temp_directory_path() /
-         (std::string("corvella-game-") + info->test_suite_name() + "-" + info->name());
-  fs::remove_all(_dir);
-  fs::create_directories(_dir);
+  _folder = std::make_unique<platform::testing::TempFolder>(std::string("game-") + info->test_suite_name() +
+                                                            "-" + info->name());
+  _dir = _folder->Path();
   platform::SetDataDirectory(_dir);
   platform::SetCacheDirectory(_dir / "cache");
 
@@ -45,7 +42,7 @@ void GameFixture::TearDown() {
   _scopedClock.reset();
   platform::SetDataDirectory({});
   platform::SetCacheDirectory({});
-  fs::remove_all(_dir);
+  _folder.reset();
 }
 
 Game& GameFixture::Create() {

@@ -20,6 +20,7 @@
 #include "platform/http/scripted_transport.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/testing/temp_folder.h"
 
 namespace game {
 // The calls the subsystem stand-ins of core/game_standins.cpp received, oldest first ("CheckEvent",
@@ -87,6 +88,7 @@ class GameFixture : public ::testing::Test {
   std::vector<engine::Node*> FindAll(const std::string& name) const;
   bool AlertShown(const std::string& title) const;
 
+  std::unique_ptr<platform::testing::TempFolder> _folder;
   std::filesystem::path _dir;
   platform::ManualClock _clock;
   std::unique_ptr<platform::ScopedClock> _scopedClock;

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/testing/temp_folder.h"
 #include "protocol/crypto.h"
 
 namespace game {
@@ -38,10 +39,7 @@ class SecurityPlayerPrefsTest : public ::testing::Test {
   void SetUp() override {
     _vectors = ReadVectors();
     ASSERT_GE(_vectors.size(), 3u);
-    _dir = fs::temp_directory_path() /
-           ("corvella-secure-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(_dir);
+    _dir = _folder.Path() / "prefs";
     _store = std::make_unique<platform::PreferenceStore>(_dir);
     auto& secrets = _vectors[0];
     SecurityPlayerPrefsSettings settings{secrets["keypass"], secrets["cipherpass"],
@@ -51,13 +49,13 @@ class SecurityPlayerPrefsTest : public ::testing::Test {
   void TearDown() override {
     SecurityPlayerPrefs::Uninstall();
     _store.reset();
-    fs::remove_all(_dir);
   }
   std::string RawValue(const std::string& key) {
     return _store->GetString(SecurityPlayerPrefs::EntryName(key), "");
   }
 
   std::vector<std::map<std::string, std::string>> _vectors;
+  platform::testing::TempFolder _folder{"secure-prefs"};
   fs::path _dir;
   std::unique_ptr<platform::PreferenceStore> _store;
 };

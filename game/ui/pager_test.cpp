@@ -16,6 +16,7 @@
 #include "game/ui/pager_geometry.h"
 #include "game/ui/paging.h"
 #include "game/ui/paging_vertical.h"
+#include "platform/testing/temp_folder.h"
 
 namespace game {
 namespace {
@@ -243,6 +244,7 @@ struct CardPager : PagerFixture {
   engine::Node* arrow = nullptr;
   engine::Node* picture = nullptr;
   PagingVertical* paging = nullptr;
+  platform::testing::TempFolder folder{"pager"};
   std::filesystem::path wav;
 
   void SetUp() override {
@@ -262,12 +264,11 @@ struct CardPager : PagerFixture {
     picture = &scene.CreateNode("Arrow Image", arrow);
     paging->InitPages(400, arrow, false);
     // The paging sound, from a file of our own so that the device records it.
-    wav = std::filesystem::temp_directory_path() / "corvella-game-ui-paging.wav";
+    wav = folder / "paging.wav";
     engine::testing_audio::WriteWav(wav, 0.1f);
     pagerNode->GetComponent<engine::AudioSource>()->SetClip(wav.string());
     engine::AudioDevice::Current().ClearRecords();
   }
-  void TearDown() override { std::filesystem::remove(wav); }
   size_t Sounds() const { return engine::AudioDevice::Current().Records().size(); }
   void ClickArrow() { arrow->GetComponent<engine::Button>()->Click(); }
 };

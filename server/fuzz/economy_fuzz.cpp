@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/testing/temp_folder.h"
 #include "protocol/requests.h"
 #include "server/economy.h"
 #include "server/sqlite_storage.h"
 
 namespace {
 
+// Made once and destroyed at the normal end of the run, which takes the database's folder with it.
 struct World {
+  platform::testing::TempFolder folder{"fuzz-economy"};
   server::Settings settings;
   server::Catalogue catalogue;
   std::unique_ptr<server::SqliteStorage> storage;
@@ -28,9 +31,7 @@ struct World {
     const std::string repo = CORVELLA_REPO_DIR;
     if (!settings.LoadFile(repo + "/server/dev-settings.json", &error)) std::abort();
     catalogue = *server::Catalogue::Load(repo + "/server/catalogue.json", &error);
-    db = (std::filesystem::temp_directory_path() / ("corvella-fuzz-" + std::to_string(getpid()) + ".db"))
-             .string();
-    std::filesystem::remove(db);
+    db = (folder / "game.db").string();
     storage = server::SqliteStorage::Open(db, &error);
     if (!storage) std::abort();
     social = std::make_unique<server::SocialNetwork>(settings, clock);
