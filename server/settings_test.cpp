@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/testing/temp_folder.h"
+
 namespace server {
 namespace {
 
 TEST(Settings, CommandLineOverridesTheFileWhereverItStands) {
-  std::string path = testing::TempDir() + "/corvella-settings-test.json";
+  platform::testing::TempFolder folder("settings");
+  std::string path = (folder / "settings.json").string();
   std::ofstream(path)
       << R"({"listen_port": 9000, "cipher_key": "k", "social_accounts": [{"id": "7", "name": "Q"}]})";
   Settings s;
@@ -25,7 +28,6 @@ TEST(Settings, CommandLineOverridesTheFileWhereverItStands) {
   ASSERT_EQ(s.social_accounts.size(), 1u);
   EXPECT_EQ(s.social_accounts[0].name, "Q");
   EXPECT_TRUE(s.Validate());  // a 1-character key is not acceptable
-  std::remove(path.c_str());
 }
 
 TEST(Settings, RefusesWhatItDoesNotKnow) {
@@ -38,11 +40,11 @@ TEST(Settings, RefusesWhatItDoesNotKnow) {
   EXPECT_FALSE(s.ApplyArguments(3, bad_number, &help, &error));
   const char* missing[] = {"corvella-server", "--threads"};
   EXPECT_FALSE(s.ApplyArguments(2, missing, &help, &error));
-  std::string path = testing::TempDir() + "/corvella-settings-typo.json";
+  platform::testing::TempFolder folder("settings");
+  std::string path = (folder / "typo.json").string();
   std::ofstream(path) << R"({"cipher_kye": "x"})";
   EXPECT_FALSE(s.LoadFile(path, &error));
   EXPECT_NE(error.find("cipher_kye"), std::string::npos);
-  std::remove(path.c_str());
 }
 
 TEST(Settings, CommittedDevelopmentSettingsAreValid) {

@@ -6,16 +6,15 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/testing/temp_folder.h"
+
 namespace server {
 namespace {
 
 class SqliteStorageTest : public ::testing::Test {
  protected:
-  std::string path =
-      (std::filesystem::path(testing::TempDir()) /
-       ("corvella-storage-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db"))
-          .string();
+  platform::testing::TempFolder folder{"storage"};
+  std::string path = (folder / "game.db").string();
   void SetUp() override { Remove(); }
   void TearDown() override { Remove(); }
   void Remove() {

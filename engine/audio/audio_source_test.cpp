@@ -7,6 +7,7 @@
 #include "engine/node.h"
 #include "engine/render/resources.h"
 #include "engine/scene.h"
+#include "platform/testing/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 class EngineAudioSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::path(::testing::TempDir()) /
-           ("audio-source-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(_dir);
+    _dir = _folder.Path();
     testing_audio::WriteWav(_dir / "plain.wav", 0.25f);
     std::ofstream(_dir / "manifest.json") << R"({"version":1,"sounds":{
         "Sounds/bingo":{"file":"bingo.wav","duration":1.0},
@@ -44,6 +43,7 @@ class EngineAudioSource : public ::testing::Test {
   }
   AudioDevice& Device() { return AudioDevice::Current(); }
 
+  platform::testing::TempFolder _folder{"audio-source"};
   fs::path _dir;
   Scene _scene;
   Node* _node = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/audio/audio_test_util.h"
+#include "platform/testing/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // Runs on SDL's dummy audio driver, which consumes samples like a card would.
 TEST(EngineMixerAudioDevice, PlaysStopsAndRecordsRealClips) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "mixer";
-  std::filesystem::create_directories(dir);
+  platform::testing::TempFolder folder("mixer");
+  const auto dir = folder.Path();
   testing_audio::WriteWav(dir / "tone.wav", 2.0f);
   auto device = MixerAudioDevice::Open();
   ASSERT_TRUE(device) << "SDL_mixer did not open on the dummy driver";

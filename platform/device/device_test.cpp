@@ -14,14 +14,17 @@
 #include "platform/device/system_language.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Folders under one folder of this process's own, removed at exit.
 fs::path TestDir(const std::string& name) {
-  fs::path dir = fs::path(::testing::TempDir()) / ("device-" + name);
+  static const testing::TempFolder root("device");
+  fs::path dir = root / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

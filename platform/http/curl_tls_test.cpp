@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/http/curl_transport.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -51,8 +52,7 @@ void WriteCertificate(const fs::path& cert_file, const fs::path& key_file) {
 class PlatformCurlTls : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::path(::testing::TempDir()) / "curl-tls";
-    fs::create_directories(_dir);
+    _dir = _folder.Path();
     WriteCertificate(_dir / "cert.pem", _dir / "key.pem");
     _server.emplace((_dir / "cert.pem").c_str(), (_dir / "key.pem").c_str());
     ASSERT_TRUE(_server->is_valid());
@@ -80,6 +80,7 @@ class PlatformCurlTls : public ::testing::Test {
     return response.value_or(HttpResponse::Failure(HttpOutcome::ConnectionError, "test: no completion"));
   }
 
+  testing::TempFolder _folder{"curl-tls"};
   fs::path _dir;
   std::optional<httplib::SSLServer> _server;
   int _port = 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -26,16 +27,12 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class PlatformPreferenceStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::path(::testing::TempDir()) /
-           ("prefs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(_dir);
+    _dir = _folder / "prefs";
     _previous_sink = SetLogSink([this](LogLevel, const std::string& m) { _log.push_back(m); });
   }
-  void TearDown() override {
-    SetLogSink(_previous_sink);
-    fs::remove_all(_dir);
-  }
+  void TearDown() override { SetLogSink(_previous_sink); }
 
+  testing::TempFolder _folder{"prefs"};
   fs::path _dir;
   std::vector<std::string> _log;
   LogSink _previous_sink;
