@@ -145,6 +145,8 @@ class Game : public engine::Component {
     TaggedText(engine::Ref<engine::Text> a, int32_t b) : obj(std::move(a)), tag(b) {}
   };
 
+  using Clip = std::shared_ptr<const engine::AudioClip>;
+
   // Request layer types: the parameters in the order added; the callback gets (result, message).
   using RequestData = std::vector<std::pair<std::string, std::string>>;
   using RequestCallback = std::function<void(int32_t result, const std::string& message)>;
@@ -227,10 +229,30 @@ class Game : public engine::Component {
   void PlaySound(const std::shared_ptr<const engine::AudioClip>& clip, float volume, float delay);
   // The lobby's music on bgmSource, looping at half volume; it sounds only when isBGM.
   void PlayBackgroundMusic();
+  // A routine: PlaySound(clip, volume, 0) after `delay` seconds.
+  engine::Routine PlaySoundDelayed(Clip clip, float volume, float delay);
+  // A ball call on callingSource, cutting off the previous one; only with the caller voice on.
+  void PlayCalling(const Clip& clip);
+  // The spoken "bingo" (caller voice on, whatever the sound setting) or the bingo sound, then the
+  // bingo sound again 1 s later.
+  void PlayBingoCall();
+
+  // --- Round screen (round/game_screen.cpp) ---
+  // Builds "GameView" once per login, hidden; every round reuses it.
+  void InitGameView();
+  // Lights number n (1 to 75) on the number board; other numbers do nothing.
+  void DaubBoard(int32_t n);
+  // Every number of the board back to its uncalled look.
+  void ResetNumberBoard();
+  // Slides the side boards: the winners board in when `reset`, otherwise the next board in turn.
+  void ChangeBoard(bool reset);
+  engine::Vec2 BoardShownPosition() const;
+  engine::Vec2 BoardHiddenPosition() const;
+  // Label colour of a number not called yet.
+  static inline const engine::Color NUMBER_UNCALLED{0.54f, 0.43f, 0.64f};
 
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
-  void InitGameView();
   void InitMainView();
   void MoveThemeList(int32_t theme_index);
   void ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode);
@@ -377,7 +399,6 @@ class Game : public engine::Component {
 
   // Audio sources and clips (clips resolved by name at creation).
   engine::Ref<engine::AudioSource> audioSource, callingSource, bgmSource;
-  using Clip = std::shared_ptr<const engine::AudioClip>;
   Clip buttonSound, closeSound, daubSound, tickSound, boardChangeSound, bellSound, chipDropSound,
       coinDropSound, clapSound, creditSound, giftSound, puzzleAddSound, rewardSound, powerupSound;
   std::array<Clip, 76> callingSound;  // 0: the "bingo" call, n: the call of number n

@@ -1,5 +1,5 @@
 // Game: the audio sources and clips prepared at creation, and the sound-effect operation every
-// screen uses.
+// screen uses, and the round's calls.
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
 #include "engine/node.h"
@@ -41,6 +41,29 @@ void Game::PlaySound(const std::shared_ptr<const engine::AudioClip>& clip, float
   } else {
     audioSource->PlayOneShot(clip, volume);
   }
+}
+
+engine::Routine Game::PlaySoundDelayed(Clip clip, float volume, float delay) {
+  co_await engine::WaitSeconds{delay};
+  PlaySound(clip, volume, 0);
+}
+
+void Game::PlayCalling(const Clip& clip) {
+  if (!isCaller || !callingSource || !clip) return;
+  callingSource->SetClip(clip);
+  callingSource->Play();
+}
+
+void Game::PlayBingoCall() {
+  if (isCaller) {
+    if (audioSource && callingSound[0]) {
+      audioSource->SetClip(callingSound[0]);
+      audioSource->Play();
+    }
+  } else {
+    PlaySound(engine::AudioDevice::Current().LoadClip("Sounds/bingo"), 1, 0);
+  }
+  GetNode().StartRoutine(PlaySoundDelayed(engine::AudioDevice::Current().LoadClip("Sounds/bingo"), 1, 1));
 }
 
 void Game::PlayBackgroundMusic() {

@@ -30,15 +30,6 @@ const char* Flag(bool value) {
 
 }  // namespace
 
-// Round screen (round/): an empty "GameView" holding its background and base.
-void Game::InitGameView() {
-  if (gameView) gameView->DestroyImmediate();
-  engine::Node& view = CreateView("GameView", 0);
-  GetScene().CreateNode("Background", &view);
-  GetScene().CreateNode("Base", &view);
-  gameView = engine::Ref<engine::Node>(view);
-}
-
 // Lobby (progression/): an empty "MainView".
 void Game::InitMainView() {
   if (mainView) mainView->DestroyImmediate();

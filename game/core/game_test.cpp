@@ -420,7 +420,7 @@ TEST_F(GameTest, GoBackToMainClearsTheRoomAndRoundScreens) {
   game.GoBackToMain(-1);
   Step();
   EXPECT_EQ(game.gameView->ChildCount(), 2u);
-  EXPECT_EQ(game.gameView->GetChild(0).GetName(), "Background");
+  EXPECT_EQ(game.gameView->GetChild(0).GetName(), "Theme BG");
   EXPECT_FALSE(game.gameView->IsActiveSelf());
   EXPECT_EQ(game.themeView->ChildCount(), 2u);
   EXPECT_EQ(game.themeView->GetChild(1).GetName(), "Room part");
