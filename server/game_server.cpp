@@ -174,12 +174,21 @@ void GameServer::Routes() {
       call.fields = std::move(info->fields);
       call.receipt = req.get_param_value("receipt");
       call.base_url = BaseUrl(req);
-      try {
-        packet = (_economy.*h)(call);
-      } catch (const std::exception& e) {
-        // The session's destructor has rolled the transaction back; nothing of the request stays.
-        std::fprintf(stderr, "corvella-server: %s failed: %s\n", req.path.c_str(), e.what());
-        packet = Refusal("Server error, please try later.");
+      // A request that lost a race in the database (another process wrote the same key first) was
+      // rolled back whole and runs again, and then sees what the winner wrote.
+      for (int attempt = 1;; ++attempt) {
+        try {
+          packet = (_economy.*h)(call);
+        } catch (const StorageConflict& e) {
+          if (attempt < 8) continue;
+          std::fprintf(stderr, "corvella-server: %s failed: %s\n", req.path.c_str(), e.what());
+          packet = Refusal("Server error, please try later.");
+        } catch (const std::exception& e) {
+          // The session's destructor has rolled the transaction back; nothing of the request stays.
+          std::fprintf(stderr, "corvella-server: %s failed: %s\n", req.path.c_str(), e.what());
+          packet = Refusal("Server error, please try later.");
+        }
+        break;
       }
     }
     // Moved in rather than copied by set_content: answers run to a kilobyte and more.

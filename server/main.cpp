@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "server/game_server.h"
-#include "server/sqlite_storage.h"
+#include "server/storage.h"
 
 int main(int argc, char** argv) {
   server::Settings settings;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
-  auto storage = server::SqliteStorage::Open(settings.database_path, &error);
+  auto storage = server::OpenStorage(settings, &error);
   if (!storage) {
     std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
     return 2;

@@ -44,7 +44,10 @@ const std::vector<Option>& Options() {
       TEXT_OPTION(listen_host, "address to listen on (default 127.0.0.1)"),
       INT_OPTION(listen_port, "port to listen on; 0 picks a free one (default 8600)"),
       INT_OPTION(threads, "worker threads; each open client connection holds one (default 64)"),
+      TEXT_OPTION(storage, "database kind: sqlite (default, database_path) or postgres (postgres_url)"),
       TEXT_OPTION(database_path, "SQLite database file (created and migrated when missing)"),
+      TEXT_OPTION(postgres_url, "PostgreSQL connection string or URI (secret: may hold a password)"),
+      INT_OPTION(postgres_connections, "most PostgreSQL connections of this process (default 16)"),
       TEXT_OPTION(catalogue_path, "catalogue JSON: themes, products, levels, quests, offers"),
       TEXT_OPTION(
           public_base_url,
@@ -199,7 +202,11 @@ std::optional<std::string> Settings::Validate() const {
   if (store_receipt_key.size() < 16) return "store_receipt_key must be at least 16 characters";
   if (listen_port < 0 || listen_port > 65535) return "listen_port must be 0 to 65535";
   if (threads < 1 || threads > 256) return "threads must be 1 to 256";
-  if (database_path.empty()) return "database_path is empty";
+  if (storage != "sqlite" && storage != "postgres") return "storage must be sqlite or postgres";
+  if (storage == "sqlite" && database_path.empty()) return "database_path is empty";
+  if (storage == "postgres" && postgres_url.empty()) return "postgres_url is empty (storage is postgres)";
+  if (postgres_connections < 1 || postgres_connections > 1000)
+    return "postgres_connections must be 1 to 1000";
   return std::nullopt;
 }
 

@@ -18,8 +18,13 @@ struct SandboxSocialAccount {
 struct Settings {
   std::string listen_host = "127.0.0.1";
   int listen_port = 8600;
-  int threads = 64;  // one per open connection (keep-alive connections hold theirs)
+  int threads = 64;                // one per open connection (keep-alive connections hold theirs)
+  std::string storage = "sqlite";  // "sqlite" (database_path) or "postgres" (postgres_url)
   std::string database_path = "corvella.db";
+  // libpq connection string or URI, e.g. "host=127.0.0.1 port=5432 dbname=corvella user=corvella";
+  // it may hold a password, so it is never logged.
+  std::string postgres_url;
+  int postgres_connections = 16;  // most connections one process holds open
   std::string catalogue_path = "server/catalogue.json";
   // Base address the client reaches this server at; picture addresses in answers start with it.
   // Empty: "http://" + the Host the request was sent to.

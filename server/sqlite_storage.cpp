@@ -213,27 +213,6 @@ class Query {
   int _index = 0;
 };
 
-std::string JoinPowerups(const PowerupCounts& p) {
-  std::string out;
-  for (int i = 0; i < POWERUP_KINDS; ++i) {
-    if (i) out += ',';
-    out += std::to_string(p[i]);
-  }
-  return out;
-}
-
-PowerupCounts SplitPowerups(const std::string& text) {
-  PowerupCounts p{};
-  size_t pos = 0;
-  for (int i = 0; i < POWERUP_KINDS && pos <= text.size(); ++i) {
-    size_t comma = text.find(',', pos);
-    p[i] = static_cast<int32_t>(std::strtol(text.substr(pos, comma - pos).c_str(), nullptr, 10));
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
-  }
-  return p;
-}
-
 #define ACCOUNT_COLUMNS                                                                                   \
   "user_id, user_code, device_id, COALESCE(guest_device, ''), COALESCE(facebook_id, ''), facebook_name, " \
   "level, coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "      \

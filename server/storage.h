@@ -1,5 +1,6 @@
 // What the game rules need from a database, as plain records. The rules talk only to this interface, so
-// another database can stand behind it; SqliteStorage is the one we ship.
+// another database can stand behind it: SqliteStorage (the default, one process) or PostgresStorage
+// (several server processes sharing one database).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "server/catalogue.h"
+#include "server/settings.h"
 
 namespace server {
 
@@ -150,10 +152,24 @@ class Storage {
   virtual std::unique_ptr<StorageSession> OpenSession() = 0;
 };
 
-// Thrown by a session when the database fails (disk full, corruption): the request is answered with a
-// failure and its transaction is rolled back.
+// Thrown by a session when the database fails (disk full, corruption, connection lost): the request is
+// answered with a failure and its transaction is rolled back.
 struct StorageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The transaction lost a race with another one (another process wrote the same key, a deadlock, a
+// serialization failure) and was rolled back whole: the request may be run again from the start.
+struct StorageConflict : StorageError {
+  using StorageError::StorageError;
+};
+
+// The storage the settings name (`storage`: sqlite or postgres), opened and migrated; null with
+// `error` on failure.
+std::unique_ptr<Storage> OpenStorage(const Settings& settings, std::string* error);
+
+// Power-up counts as stored: the counts in POWERUP order, joined with ','.
+std::string JoinPowerups(const PowerupCounts& counts);
+PowerupCounts SplitPowerups(const std::string& text);
 
 }  // namespace server

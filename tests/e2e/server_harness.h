@@ -1,16 +1,24 @@
 // An in-process game server on an ephemeral loopback port with a manual clock and a fresh database,
 // and a client that sends requests the way the game does (fields joined, encrypted, URL-escaped).
+// The database is a SQLite file, or, when CORVELLA_TEST_POSTGRES is set, a schema of its own in a
+// PostgreSQL cluster: the one the ctest fixture started (the variable names the file it wrote) or, set
+// to anything else, one this process starts.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "postgres_cluster.h"
 #include "protocol/records.h"
 #include "protocol/security_network.h"
 #include "server/game_server.h"
@@ -42,6 +50,56 @@ inline std::string TempDir() {
   return dir.string();
 }
 
+inline bool PostgresMode() {
+  return std::getenv("CORVELLA_TEST_POSTGRES") != nullptr;
+}
+
+// The connection string of the test cluster, or empty with `why` when PostgreSQL cannot run here.
+inline std::string PostgresBaseUrl(std::string* why) {
+  static std::string url, failure;
+  static std::unique_ptr<e2e_test::PostgresCluster> own;
+  static bool looked = false;
+  if (!looked) {
+    looked = true;
+    std::ifstream fixture(std::getenv("CORVELLA_TEST_POSTGRES"));
+    if (fixture) {
+      std::getline(fixture, url);
+      if (url.rfind("unavailable: ", 0) == 0) failure = url.substr(13), url.clear();
+    } else {
+      own = std::make_unique<e2e_test::PostgresCluster>();
+      if (own->Start(&failure)) url = own->Url();
+    }
+  }
+  *why = failure;
+  return url;
+}
+
+// Runs one statement on PostgreSQL; the first value of the first row as a number (NULL: 0), or -1.
+inline int64_t PostgresScalar(const std::string& url, const std::string& sql) {
+  PGconn* c = PQconnectdb(url.c_str());
+  int64_t v = -1;
+  PQsetNoticeProcessor(
+      c, [](void*, const char*) {}, nullptr);  // "drop cascades to ..."
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.c_str());
+    auto status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK) v = 0;
+    if (status == PGRES_TUPLES_OK && PQntuples(r) > 0)
+      v = PQgetisnull(r, 0, 0) ? 0 : std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+  } else {
+    ADD_FAILURE() << "cannot connect to the test cluster: " << PQerrorMessage(c);
+  }
+  PQfinish(c);
+  return v;
+}
+
+inline void SkipWithoutPostgres(const std::string& why) {
+  GTEST_SKIP() << "PostgreSQL cannot run here (" << why << ")";
+}
+
 // 2027-01-10 12:00:00 UTC: a fixed, mid-day start.
 inline constexpr int64_t START_TIME = 1799582400;
 
@@ -50,13 +108,28 @@ class TestServer {
   explicit TestServer(server::Settings settings = DevSettings()) : clock(START_TIME), _dir(TempDir()) {
     settings.database_path = _dir + "/game.db";
     db_path = settings.database_path;
+    if (PostgresMode()) {
+      std::string why, base = PostgresBaseUrl(&why);
+      if (base.empty()) {
+        SkipWithoutPostgres(why);  // the test body does not run; the SQLite server below stands in
+      } else {
+        std::random_device rd;
+        _schema = "t" + std::to_string(rd()) + std::to_string(rd());
+        _base_url = base;
+        PostgresScalar(base, "CREATE SCHEMA " + _schema);
+        settings.storage = "postgres";
+        settings.postgres_url = base + " options='-csearch_path=" + _schema + "'";
+        settings.postgres_connections = 8;
+        postgres_url = settings.postgres_url;
+      }
+    }
     key = settings.cipher_key;
     receipts = std::make_unique<server::StoreReceipts>(settings.store_receipt_key);
     std::string error;
     auto catalogue = server::Catalogue::Load(settings.catalogue_path, &error);
     EXPECT_TRUE(catalogue) << error;
     this->catalogue = *catalogue;
-    auto storage = server::SqliteStorage::Open(db_path, &error);
+    auto storage = server::OpenStorage(settings, &error);
     EXPECT_TRUE(storage) << error;
     _server = std::make_unique<server::GameServer>(settings, *catalogue, std::move(storage), clock);
     EXPECT_TRUE(_server->Start(&error)) << error;
@@ -66,7 +139,9 @@ class TestServer {
   }
   ~TestServer() {
     _client.reset();
+    _session.reset();
     _server.reset();
+    if (!_schema.empty()) PostgresScalar(_base_url, "DROP SCHEMA " + _schema + " CASCADE");
     std::filesystem::remove_all(_dir);
   }
 
@@ -126,6 +201,7 @@ class TestServer {
   void CloseSession() { _session.reset(); }
 
   int64_t Scalar(const std::string& sql) {
+    if (!postgres_url.empty()) return PostgresScalar(postgres_url, sql);
     sqlite3* db = nullptr;
     sqlite3_open(db_path.c_str(), &db);
     sqlite3_stmt* st = nullptr;
@@ -158,11 +234,13 @@ class TestServer {
   server::ManualClock clock;
   server::Catalogue catalogue;
   std::string db_path;
+  std::string postgres_url;  // set when the server runs on PostgreSQL
   std::string key;
   std::unique_ptr<server::StoreReceipts> receipts;
 
  private:
   std::string _dir;
+  std::string _schema, _base_url;  // PostgreSQL: this server's schema and the cluster
   std::unique_ptr<server::GameServer> _server;
   std::unique_ptr<httplib::Client> _client;
   std::unique_ptr<server::StorageSession> _session;
