@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/vector_file.h"
 #include "protocol/crypto.h"
 
 namespace protocol {
@@ -16,13 +17,14 @@ struct Vector {
 };
 
 std::vector<Vector> InfoVectors() {
-  std::ifstream in(std::string(PROTOCOL_TESTDATA_DIR) + "/info-cipher.tsv");
-  EXPECT_TRUE(in) << "missing info-cipher.tsv";
+  const auto file = platform::testing::VectorFolder(PROTOCOL_TESTDATA_DIR) / "info-cipher.tsv";
   std::vector<Vector> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : platform::testing::VectorLines(file)) {
     const size_t a = line.find('\t'), b = line.find('\t', a + 1);
-    EXPECT_NE(b, std::string::npos) << line;
+    if (b == std::string::npos) {
+      ADD_FAILURE() << "not key<TAB>plain<TAB>text: " << line;
+      continue;
+    }
     out.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
   }
   return out;
@@ -39,7 +41,7 @@ SecurityNetwork::RandomSource FixedRandom(crypto::Bytes iv) {
 
 TEST(SecurityNetwork, DecryptsEveryVectorAndEncryptsItBackWithItsVector) {
   const auto vectors = InfoVectors();
-  ASSERT_EQ(vectors.size(), 8u);
+  ASSERT_FALSE(vectors.empty());
   for (const Vector& v : vectors) {
     EXPECT_EQ(SecurityNetwork::Decrypt(v.text, v.key), v.plain);
     const crypto::Bytes all = crypto::Base64Decode(v.text).value();

@@ -1,7 +1,11 @@
 #include "game/core/security_player_prefs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+
+#include "platform/log.h"
 
 #include "protocol/crypto.h"
 
@@ -21,7 +25,34 @@ bool SecurityPlayerPrefs::Install(platform::PreferenceStore* store,
   _keys.assign(cipher->begin(), cipher->begin() + 32);
   _iv.assign(cipher->begin() + 32, cipher->end());
   _store = store;
+  if (_store && _store->Salvaged()) DropDamagedEntries();
   return true;
+}
+
+void SecurityPlayerPrefs::DropDamagedEntries() {
+  std::map<std::string, std::string> names;  // entry name -> the key it stands for
+  for (const char* key : prefs_keys::ALL) names.emplace(EntryName(key), key);
+  auto nameOf = [&](const std::string& entry) {
+    auto known = names.find(entry);
+    return known != names.end() ? "\"" + known->second + "\"" : "an entry named " + entry;
+  };
+  std::vector<std::string> lost;
+  std::vector<std::string> damaged;
+  for (const auto& [entry, stored] : _store->Entries())
+    if (!Verify(stored)) damaged.push_back(entry);
+  for (const std::string& entry : damaged) {
+    lost.push_back(nameOf(entry));
+    _store->DeleteKey(entry);
+  }
+  // Unreadable lines: the name is all that can still be told, when it survived.
+  for (const std::string& line : _store->SalvageDroppedLines()) {
+    const std::string entry = line.substr(0, std::min(line.find('='), line.size()));
+    lost.push_back(names.contains(entry) ? nameOf(entry) : "an unreadable line");
+  }
+  if (lost.empty()) return;
+  std::string message = "settings lost to the damaged file: ";
+  for (size_t i = 0; i < lost.size(); ++i) message += (i ? ", " : "") + lost[i];
+  platform::Log(platform::LogLevel::Warning, message);
 }
 
 void SecurityPlayerPrefs::Uninstall() {
@@ -59,10 +90,14 @@ std::string SecurityPlayerPrefs::GetSecurityValue(const std::string& key) {
   if (!_store) return {};
   std::string stored = _store->GetString(EntryName(key), "");
   if (stored.empty()) return {};
+  return Verify(stored).value_or("");
+}
+
+std::optional<std::string> SecurityPlayerPrefs::Verify(const std::string& stored) {
   auto plain = Decrypt(stored);
-  if (!plain || plain->size() < _hashLen) return {};
+  if (!plain || plain->size() < _hashLen) return std::nullopt;
   std::string value = plain->substr(0, plain->size() - _hashLen);
-  if (MakeHash(value) != plain->substr(plain->size() - _hashLen)) return {};
+  if (MakeHash(value) != plain->substr(plain->size() - _hashLen)) return std::nullopt;
   return value;
 }
 

@@ -29,7 +29,8 @@ class SecurityPlayerPrefs {
   static constexpr int ITERATIONS = 1000;
 
   // Derives the key material from the secrets and starts using `store`. False (and nothing
-  // installed) when the derivation fails.
+  // installed) when the derivation fails. When the store had to salvage a damaged file, the
+  // entries whose values no longer verify are deleted and the settings lost are logged by name.
   static bool Install(platform::PreferenceStore* store, const SecurityPlayerPrefsSettings& settings);
   static void Uninstall();
   static bool IsInstalled() { return _store != nullptr; }
@@ -59,6 +60,9 @@ class SecurityPlayerPrefs {
  private:
   static void SetSecurityValue(const std::string& key, const std::string& value);
   static std::string GetSecurityValue(const std::string& key);
+  // The value a stored text carries, or nullopt when it does not decrypt or fails its check sum.
+  static std::optional<std::string> Verify(const std::string& stored);
+  static void DropDamagedEntries();
 
   static inline platform::PreferenceStore* _store = nullptr;
   static inline std::string _saltForKey;
@@ -84,6 +88,10 @@ inline constexpr const char* BANNER_INFO = "BannerInfo";                      //
 inline constexpr const char* LAST_OPEN = "LastOpen";                          // date-time, never read
 inline constexpr const char* HOURLY = "Hourly";                               // date-time, never read
 inline constexpr const char* FB_TOKEN = "FBToken";                            // text, written empty on reset
+inline constexpr const char* ALL[] = {
+    IS_SOUND, IS_BGM,     IS_CALLER,  IS_NOTIFICATION, IS_TOKEN_SENT, IS_REVIEW, IS_REVIEW_REQUESTED,
+    THEME,    OPEN_COUNT, PLAY_COUNT, BANNER,          BANNER_INFO,   LAST_OPEN, HOURLY,
+    FB_TOKEN};
 }  // namespace prefs_keys
 
 }  // namespace game

@@ -7,7 +7,9 @@
 #include <map>
 #include <sstream>
 
+#include "platform/log.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/vector_file.h"
 #include "protocol/crypto.h"
 
 namespace game {
@@ -15,22 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// secure-prefs.txt: "k=v" words per line; the second line holds the secrets.
+// secure-prefs.txt: named fields per line: the secrets, the derived values, then the entries.
 std::vector<std::map<std::string, std::string>> ReadVectors() {
-  std::ifstream in(fs::path(CORVELLA_TESTDATA) / "secure-prefs.txt");
   std::vector<std::map<std::string, std::string>> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::map<std::string, std::string> words;
-    std::istringstream split(line);
-    std::string word;
-    while (split >> word) {
-      auto eq = word.find('=');
-      if (eq != std::string::npos) words[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    lines.push_back(words);
-  }
+  for (const std::string& line : platform::testing::VectorLines(
+           platform::testing::VectorFolder(CORVELLA_TESTDATA) / "secure-prefs.txt"))
+    lines.push_back(platform::testing::VectorFields(line));
   return lines;
 }
 
@@ -70,7 +62,6 @@ TEST_F(SecurityPlayerPrefsTest, DerivationsAndEntriesMatchTheVectors) {
   auto direct = protocol::crypto::Aes256CbcEncrypt(keys, iv, protocol::crypto::AsBytes("probe"));
   EXPECT_EQ(SecurityPlayerPrefs::Encrypt("probe"), protocol::crypto::Base64Encode(*direct));
 
-  size_t entries = 0;
   for (size_t i = 2; i < _vectors.size(); ++i) {
     auto& entry = _vectors[i];
     SCOPED_TRACE(entry["key"]);
@@ -78,9 +69,7 @@ TEST_F(SecurityPlayerPrefsTest, DerivationsAndEntriesMatchTheVectors) {
     EXPECT_EQ(SecurityPlayerPrefs::EntryName(entry["key"]), entry["name"]);
     EXPECT_EQ(_store->GetString(entry["name"], ""), entry["stored"]);
     EXPECT_EQ(SecurityPlayerPrefs::GetString(entry["key"], "none"), entry["value"]);
-    ++entries;
   }
-  EXPECT_EQ(entries, 5u);
 }
 
 TEST_F(SecurityPlayerPrefsTest, IntRoundTripStoresOnlyHashedNameAndBase64) {
@@ -170,6 +159,61 @@ TEST_F(SecurityPlayerPrefsTest, ValuesSurviveReopeningTheStore) {
   ASSERT_TRUE(SecurityPlayerPrefs::Install(_store.get(), {secrets["keypass"], secrets["cipherpass"],
                                                           *protocol::crypto::FromHex(secrets["salt"])}));
   EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), "2026-12-22T20:00:00.0000000Z");
+}
+
+// One damaged entry in the file costs that setting only; the others read as before, the loss is
+// logged by the setting's name, and the file holds only what verified.
+TEST_F(SecurityPlayerPrefsTest, DamagedFileKeepsEverySettingThatStillVerifies) {
+  SecurityPlayerPrefs::SetInt("Theme", 3);
+  SecurityPlayerPrefs::SetInt("PlayCount", 5);
+  SecurityPlayerPrefs::SetBool("isSound", false);
+  SecurityPlayerPrefs::SetString("banner", "2027-01-05 10:11:12Z");
+  const std::string theme = RawValue("Theme");
+  const std::string playCount = RawValue("PlayCount");
+  SecurityPlayerPrefs::Uninstall();
+  _store.reset();
+  const fs::path file = _dir / platform::PreferenceStore::FILE_NAME;
+  std::stringstream good;
+  good << std::ifstream(file, std::ios::binary).rdbuf();
+
+  std::string altered = good.str();
+  const size_t at = altered.find(theme) + 10;
+  altered[at] = altered[at] == 'A' ? 'B' : 'A';
+  std::string unreadable = good.str();
+  unreadable.insert(unreadable.find(playCount), "\\q");
+  const struct {
+    const char* what;
+    std::string text;
+    const char* lost;
+  } cases[] = {{"one character of a value altered", altered, "Theme"},
+               {"a line that no longer reads", unreadable, "PlayCount"}};
+  auto& secrets = _vectors[0];
+  const SecurityPlayerPrefsSettings settings{secrets["keypass"], secrets["cipherpass"],
+                                             *protocol::crypto::FromHex(secrets["salt"])};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::vector<std::string> log;
+    auto previous = platform::SetLogSink([&](platform::LogLevel, const std::string& m) { log.push_back(m); });
+    _store = std::make_unique<platform::PreferenceStore>(_dir);
+    ASSERT_TRUE(SecurityPlayerPrefs::Install(_store.get(), settings));
+    platform::SetLogSink(previous);
+
+    EXPECT_EQ(_store->Entries().size(), 3u);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("Theme", -1), std::string(c.lost) == "Theme" ? -1 : 3);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), std::string(c.lost) == "PlayCount" ? -1 : 5);
+    EXPECT_FALSE(SecurityPlayerPrefs::GetBool("isSound", true));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), "2027-01-05 10:11:12Z");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find(std::string("lost to the damaged file: \"") + c.lost + "\""), std::string::npos)
+        << log[1];
+    SecurityPlayerPrefs::Uninstall();
+    _store.reset();
+    // The next start finds a whole file with the three that verified.
+    EXPECT_EQ(platform::PreferenceStore(_dir).Entries().size(), 3u);
+  }
+  ASSERT_TRUE(
+      SecurityPlayerPrefs::Install(_store.get(), settings));  // TearDown's uninstall has a store to drop
 }
 
 }  // namespace

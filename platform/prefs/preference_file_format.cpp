@@ -78,6 +78,12 @@ bool ReadField(std::string_view line, size_t& at, bool stop_at_equals, std::stri
   return !stop_at_equals;
 }
 
+// One entry line (without its newline); false when it is not "key=value" with valid escapes.
+bool ReadEntryLine(std::string_view line, std::string& key, std::string& value) {
+  size_t at = 0;
+  return ReadField(line, at, true, key) && ReadField(line, ++at, false, value);
+}
+
 std::string Trailer(size_t count, std::string_view body) {
   char line[64];
   std::snprintf(line, sizeof line, "end %zu %016" PRIx64 "\n", count, Fnv1a(body));
@@ -124,8 +130,7 @@ std::optional<PreferenceEntries> DecodePreferenceFile(std::string_view text, std
     const size_t line_end = body.find('\n', line_start);
     const std::string_view line = body.substr(line_start, line_end - line_start);
     std::string key, value;
-    size_t at = 0;
-    if (!ReadField(line, at, true, key) || !ReadField(line, ++at, false, value)) {
+    if (!ReadEntryLine(line, key, value)) {
       Fail(problem, "malformed entry line");
       return std::nullopt;
     }
@@ -139,6 +144,31 @@ std::optional<PreferenceEntries> DecodePreferenceFile(std::string_view text, std
     Fail(problem, "entry count or checksum does not match");
     return std::nullopt;
   }
+  return entries;
+}
+
+PreferenceEntries SalvagePreferenceFile(std::string_view text, std::vector<std::string>* dropped_lines) {
+  PreferenceEntries entries;
+  std::vector<std::string> dropped;
+  size_t line_start = 0;
+  while (line_start < text.size()) {
+    size_t line_end = text.find('\n', line_start);
+    // A line cut short may have lost the rest of its value: it does not count as read.
+    const bool whole = line_end != std::string_view::npos;
+    if (!whole) line_end = text.size();
+    const std::string_view line = text.substr(line_start, line_end - line_start);
+    const bool first = line_start == 0;
+    line_start = line_end + 1;
+    std::string key, value;
+    if (whole && ReadEntryLine(line, key, value)) {
+      if (!entries.emplace(std::move(key), std::move(value)).second) dropped.emplace_back(line);
+      continue;
+    }
+    // The header and the closing line are no entries, even when damaged.
+    if (first || (line.starts_with(END) && line.find('=') == std::string_view::npos)) continue;
+    dropped.emplace_back(line);
+  }
+  if (dropped_lines) *dropped_lines = std::move(dropped);
   return entries;
 }
 

@@ -85,14 +85,18 @@ void PreferenceStore::Load() {
   if (auto entries = DecodePreferenceFile(text.str(), &why)) {
     _entries = std::move(*entries);
   } else {
-    SetAsideDamaged(why);
+    SetAsideDamaged(text.str(), why);
   }
 }
 
-void PreferenceStore::SetAsideDamaged(const std::string& why) {
+void PreferenceStore::SetAsideDamaged(const std::string& text, const std::string& why) {
+  _entries = SalvagePreferenceFile(text, &_salvage_dropped);
+  _salvaged = true;
+  const size_t dropped = _salvage_dropped.size();
+  const std::string kept = std::to_string(_entries.size()) + " entries still read, " +
+                           std::to_string(dropped) + (dropped == 1 ? " line" : " lines") + " unreadable";
   if (_access == PreferenceAccess::ReadOnly) {
-    Log(LogLevel::Warning,
-        "settings file " + _file.string() + " is damaged (" + why + "); starting with none");
+    Log(LogLevel::Warning, "settings file " + _file.string() + " is damaged (" + why + "); " + kept);
     return;
   }
   const std::string stem = _file.string() + ".damaged-" + std::to_string(UnixSeconds(TheClock().NowUtc()));
@@ -101,7 +105,9 @@ void PreferenceStore::SetAsideDamaged(const std::string& why) {
   for (int n = 1; std::filesystem::exists(aside, code); ++n) aside = stem + "-" + std::to_string(n);
   std::filesystem::rename(_file, aside, code);
   Log(LogLevel::Warning, "settings file " + _file.string() + " is damaged (" + why + "); kept as " +
-                             aside.string() + " and starting with no settings");
+                             aside.string() + "; " + kept);
+  // What still reads becomes the file again, so the next start does not meet the damage.
+  if (!_entries.empty()) Changed();
 }
 
 bool PreferenceStore::HasKey(const std::string& key) const {

@@ -1,12 +1,13 @@
 #pragma once
 // The persistent key-value preference store (the platform side of the game's local settings):
-// one text file in the data directory, written through on every change. Writes are atomic, a
-// damaged file is set aside instead of read, and a lock file keeps a second running instance
-// from writing: that instance works read-only and says so.
+// one text file in the data directory, written through on every change. Writes are atomic; a
+// damaged file is set aside and the store starts from the entries that still read in it; a lock
+// file keeps a second running instance from writing: that instance works read-only and says so.
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/prefs/preference_file_format.h"
 
@@ -43,6 +44,11 @@ class PreferenceStore {
   const std::string& Problem() const { return _problem; }
   const std::filesystem::path& FilePath() const { return _file; }
   const PreferenceEntries& Entries() const { return _entries; }
+  // True when this run began from a damaged file: the entries are what still read in it (the
+  // damaged copy is kept aside). Their owner may check them and delete the ones that fail.
+  bool Salvaged() const { return _salvaged; }
+  // The lines of that file that did not read, as they stood.
+  const std::vector<std::string>& SalvageDroppedLines() const { return _salvage_dropped; }
 
   // Lets a test stop a write half way, as a crash would. Called once the temporary file is
   // complete and synced; returning false leaves it there and skips the rename.
@@ -52,7 +58,7 @@ class PreferenceStore {
 
  private:
   void Load();
-  void SetAsideDamaged(const std::string& why);
+  void SetAsideDamaged(const std::string& text, const std::string& why);
   bool Write();
   bool Changed();
 
@@ -64,6 +70,8 @@ class PreferenceStore {
   std::string _problem;
   bool _warned_read_only = false;
   bool _unsaved = false;
+  bool _salvaged = false;
+  std::vector<std::string> _salvage_dropped;
   PreferenceEntries _entries;
   WriteHook _write_hook;
 };

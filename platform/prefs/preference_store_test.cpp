@@ -101,44 +101,63 @@ TEST_F(PlatformPreferenceStore, FailedWriteIsRetriedBySave) {
   EXPECT_NE(ReadFile(_dir / "prefs.txt").find("OpenCount=5\n"), std::string::npos);
 }
 
-TEST_F(PlatformPreferenceStore, DamagedFileIsSetAsideAndStoreStartsEmpty) {
+TEST_F(PlatformPreferenceStore, DamagedFileIsSetAsideAndWhatStillReadsIsKept) {
   {
     PreferenceStore store(_dir);
     store.SetString("PlayCount", "12");
     store.SetString("Theme", "4");
   }
   const std::string good = ReadFile(_dir / "prefs.txt");
+  const size_t theme = good.find("Theme"), end = good.find("end ");
   std::string edited = good;
   edited.replace(edited.find("12"), 2, "13");
-  const std::string damages[] = {
-      "garbage that never was a settings file",
-      good.substr(0, good.size() - 7),  // cut short
-      edited,                           // changed outside the game
-      good.substr(0, good.find("Theme")) + "Theme\\q=4\n" + good.substr(good.find("end ")),
-      "",
+  std::string header = good;
+  header[3] ^= 1;
+  const struct {
+    std::string damaged;
+    PreferenceEntries kept;
+    size_t unreadable;
+  } cases[] = {
+      {"garbage that never was a settings file", {}, 0},
+      {"", {}, 0},
+      {good.substr(0, good.size() - 7), {{"PlayCount", "12"}, {"Theme", "4"}}, 0},  // closing line cut
+      {good.substr(0, theme + 3), {{"PlayCount", "12"}}, 1},                        // torn in an entry
+      {edited, {{"PlayCount", "13"}, {"Theme", "4"}}, 0},  // the values' own check is their owner's
+      {header, {{"PlayCount", "12"}, {"Theme", "4"}}, 0},
+      {good.substr(0, theme) + "Theme\\q=4\n" + good.substr(end), {{"PlayCount", "12"}}, 1},
+      {good.substr(0, end) + "Theme=5\n" + good.substr(end), {{"PlayCount", "12"}, {"Theme", "4"}}, 1},
   };
-  for (const std::string& damaged : damages) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged);
     fs::remove_all(_dir);
     fs::create_directories(_dir);
-    WriteFile(_dir / "prefs.txt", damaged);
+    WriteFile(_dir / "prefs.txt", c.damaged);
     _log.clear();
     {
       PreferenceStore store(_dir);
-      EXPECT_TRUE(store.Entries().empty()) << damaged;
-      ASSERT_EQ(_log.size(), 1u) << damaged;
+      EXPECT_TRUE(store.Salvaged());
+      EXPECT_EQ(store.Entries(), c.kept);
+      EXPECT_EQ(store.SalvageDroppedLines().size(), c.unreadable);
+      ASSERT_EQ(_log.size(), 1u);
       EXPECT_NE(_log[0].find("damaged"), std::string::npos);
-      EXPECT_FALSE(fs::exists(_dir / "prefs.txt"));
-      EXPECT_TRUE(store.SetString("Theme", "0"));
+      EXPECT_NE(_log[0].find(std::to_string(c.kept.size()) + " entries still read"), std::string::npos)
+          << _log[0];
+      EXPECT_EQ(fs::exists(_dir / "prefs.txt"), !c.kept.empty());
     }
     int set_aside = 0;
     for (const auto& entry : fs::directory_iterator(_dir)) {
       if (entry.path().filename().string().starts_with("prefs.txt.damaged-")) {
         ++set_aside;
-        EXPECT_EQ(ReadFile(entry.path()), damaged);
+        EXPECT_EQ(ReadFile(entry.path()), c.damaged);
       }
     }
     EXPECT_EQ(set_aside, 1);
-    EXPECT_EQ(PreferenceStore(_dir).GetString("Theme"), "0");
+    // What was kept is a whole file again: the next start reads it without complaint.
+    _log.clear();
+    PreferenceStore again(_dir);
+    EXPECT_FALSE(again.Salvaged());
+    EXPECT_EQ(again.Entries(), c.kept);
+    EXPECT_TRUE(_log.empty());
   }
 }
 
@@ -175,6 +194,10 @@ TEST(PlatformPreferenceFileFormat, RoundTripsAndRejectsBrokenLines) {
   EXPECT_FALSE(problem.empty());
   EXPECT_FALSE(DecodePreferenceFile("corvella-prefs 1\nno separator\nend 1 0000000000000000\n"));
   EXPECT_FALSE(DecodePreferenceFile("corvella-prefs 1\ntrailing\\=x\\\nend 1 0000000000000000\n"));
+  // An intact file salvages to exactly what it decodes to, with nothing dropped.
+  std::vector<std::string> dropped{"x"};
+  EXPECT_EQ(SalvagePreferenceFile(text, &dropped), entries);
+  EXPECT_TRUE(dropped.empty());
 }
 
 }  // namespace
