@@ -251,6 +251,11 @@ class Game : public engine::Component {
   // Label colour of a number not called yet.
   static inline const engine::Color NUMBER_UNCALLED{0.54f, 0.43f, 0.64f};
 
+  // --- Opponents and the winners board (round/game_players.cpp) ---
+  // Queues a bingo for the winners board: 0 the player's (ahead of waiting opponents), an opponent's
+  // index + 1 at the end.
+  void OnPlayerBingo(int32_t playerId);
+
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
   void InitMainView();
@@ -270,6 +275,8 @@ class Game : public engine::Component {
   void RegisterNotificationChannel();
   engine::Routine RequestNotificationPermission();
   void FBLogin();
+  void FillPowerupGage();           // power-ups (round/)
+  void AddCollection(float delay);  // puzzle collection (progression/)
 
   // --- UI toolkit (game/ui) ---
   // The standard alert and confirmation popups (ui/game_dialogs.cpp).

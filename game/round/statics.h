@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "game/round/round_data.h"
+#include "game/round/user_round_data.h"
 #include "protocol/records.h"
 
 namespace game {
@@ -16,6 +18,10 @@ class Statics {
   static inline std::shared_ptr<std::vector<protocol::ThemeData>> ThemeData;
   // Cell rewards and chest contents of the round; none until a record with chest_cell > 0.
   static inline std::optional<protocol::RoundConfigData> RoundConfigData;
+  // The player's earnings of the current or last round; replaced at each round start.
+  static inline std::shared_ptr<game::UserRoundData> UserRoundData;
+  // The table state of the round; created by SetPlayers.
+  static inline std::shared_ptr<game::RoundData> RoundData;
 };
 
 }  // namespace game
