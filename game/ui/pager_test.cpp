@@ -301,6 +301,16 @@ TEST_F(CardPager, ArrowTurnsForwardFromTheFirstPageAndBackFromTheLast) {
   EXPECT_EQ(picture->GetRotation(), 0);
   ClickArrow();
   EXPECT_EQ(paging->Target(), 2);  // forward again
+
+  bool soundOn = false;  // the game's sound setting, handed in
+  paging->SetSoundEnabled([&] { return soundOn; });
+  ClickArrow();
+  EXPECT_EQ(paging->Target(), 3);
+  EXPECT_EQ(Sounds(), 2u);
+  soundOn = true;
+  ClickArrow();
+  ClickArrow();
+  EXPECT_EQ(Sounds(), 3u);
 }
 
 TEST_F(CardPager, SinglePageHidesTheArrowAndADragUpTurnsToTheNextPage) {

@@ -5,7 +5,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/button.h"
 #include "engine/node.h"
-#include "game/core/game.h"
 
 namespace game {
 
@@ -66,8 +65,7 @@ void PagingVertical::PointArrow(bool forward) {
 }
 
 void PagingVertical::PlaySound() {
-  // The sound setting silences every effect sound of the game.
-  if (Game::TheGame && !Game::TheGame->isSound) return;
+  if (_soundEnabled && !_soundEnabled()) return;
   if (_audio) _audio->Play();
 }
 

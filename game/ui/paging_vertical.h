@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/ref.h"
@@ -24,6 +26,8 @@ class PagingVertical : public PagerBase {
   // `fast` is accepted for symmetry with Paging and not used.
   void NextPage(bool fast = false);
   void PrevPage(bool fast = false);
+  // The game's sound setting, asked before each paging sound; unset, the sound always plays.
+  void SetSoundEnabled(std::function<bool()> enabled) { _soundEnabled = std::move(enabled); }
 
   float PageSize() const { return _pageSize; }
   bool IsArrow() const { return isArrow; }
@@ -45,6 +49,7 @@ class PagingVertical : public PagerBase {
   bool isArrow = false;
   engine::Ref<engine::Node> _arrow;
   engine::Ref<engine::AudioSource> _audio;
+  std::function<bool()> _soundEnabled;
 };
 
 }  // namespace game
