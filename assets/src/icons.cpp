@@ -64,6 +64,11 @@ std::vector<ArtSpec> IconSprites() {
     GlossyCircle(cr, 50, 50, 44, c.style->Button("purple"), 2);
     Bolt(cr, 50, 50, 70, {1, 0.86, 0.2, 1});
   });
+  // The lobby's power-up balance icon: the power-up bolt sized for the top bar's number box.
+  b.Add("powerup", 60, 60, [](cairo_t* cr, const ArtContext& c) {
+    GlossyCircle(cr, 30, 30, 27, c.style->Button("purple"), 1.5);
+    Bolt(cr, 30, 30, 42, {1, 0.86, 0.2, 1});
+  });
   b.Add("icon_quest", 100, 100, [](cairo_t* cr, const ArtContext&) { Scroll(cr, 50, 50, 100); });
   b.Add("icon_timer", 60, 60, [](cairo_t* cr, const ArtContext&) { Hourglass(cr, 30, 30, 58); });
   b.Add("icon_lock", 60, 60,

@@ -503,6 +503,12 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
   });
   b.Add("stamp_bingo_normal", 70, 70, {0, 0, 0, 0},
         [](cairo_t* cr, const ArtContext& c) { BingoStamp(cr, 70, c.style->Palette("stamp"), ""); });
+  // The collection addon of the normal rooms: the stamp colour with a gold star, like the special
+  // themes' collection icons.
+  b.Add("icon_collection_normal", 100, 100, {0, 0, 0, 0}, [](cairo_t* cr, const ArtContext& c) {
+    GlossyCircle(cr, 50, 49, 44, c.style->Palette("stamp"), 3);
+    Star(cr, 50, 50, 58, c.style->Palette("gold"));
+  });
   b.Add("stamp_s", 26, 26, {0, 0, 0, 0},
         [](cairo_t* cr, const ArtContext& c) { Stamp(cr, 26, c.style->Palette("stamp"), 0.92); });
   for (const auto& t : themes) {
