@@ -5,6 +5,7 @@
 #include "engine/node.h"
 #include "engine/render/text.h"
 #include "game/core/game.h"
+#include "game/ui/place.h"
 #include "game/ui/popup.h"
 
 namespace game {
@@ -12,12 +13,6 @@ namespace game {
 namespace {
 
 const engine::Color TITLE_COLOR{1, 1, 0.75f, 1};
-
-engine::Node& Place(engine::Node& child, engine::Node& parent, engine::Vec2 at) {
-  child.SetParent(&parent, engine::Placement::KeepLocal);
-  child.SetLocalPosition(at);
-  return child;
-}
 
 void AddBody(engine::Node& panel, const std::string& body) {
   Place(

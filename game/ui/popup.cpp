@@ -5,20 +5,14 @@
 #include "engine/render/text.h"
 #include "engine/scene.h"
 #include "game/core/game.h"
+#include "game/ui/place.h"
 
 namespace game {
 
 namespace {
 
-const engine::Color TITLE_COLOR{1, 1, 0.75f, 1};
 constexpr float TITLE_BELOW_TOP = 65;  // the title plate's centre under the panel's top edge
 constexpr float CLOSE_INSET = 20;      // the close button's centre inside the upper right corner
-
-engine::Node& Place(engine::Node& child, engine::Node& parent, engine::Vec2 at) {
-  child.SetParent(&parent, engine::Placement::KeepLocal);
-  child.SetLocalPosition(at);
-  return child;
-}
 
 }  // namespace
 
@@ -28,16 +22,25 @@ engine::Vec2 Popup::Centre(const Game& game) {
 
 std::shared_ptr<Popup> Popup::Open(Game& game, engine::Node* parent, const std::string& name,
                                    const std::string& title, engine::Vec2 size) {
+  return Open(game, parent, name, title, size, Look{});
+}
+
+std::shared_ptr<Popup> Popup::Open(Game& game, engine::Node* parent, const std::string& name,
+                                   const std::string& title, engine::Vec2 size, const Look& look) {
   auto popup = std::make_shared<Popup>();
   engine::Node& root =
-      Game::CreateImage(name, "", {game.S_WIDTH, game.S_HEIGHT + 2}, engine::Color(0, 0, 0, 0.8f), 0);
+      Game::CreateImage(name, "", {game.S_WIDTH, game.S_HEIGHT + 2}, engine::Color(0, 0, 0, look.dim), 0);
   if (parent) Place(root, *parent, {0, 0});
   engine::Node& panel = Place(Game::CreateSpriteImage("Popup", "popup", size, 1), root, Centre(game));
   panel.SetScale(0);
   engine::Tween& grow = game.GetScene().Tweens().Scale(panel, 1, SHOW_TIME).SetEase(engine::Ease::OutBack);
-  engine::Node& label =
-      Place(Game::CreateLabel("Title", Game::COMMON_FONT, title, 45, TITLE_COLOR, {size.x, 80}, 4, 1), panel,
-            {0, size.y / 2 - TITLE_BELOW_TOP});
+  const engine::Vec2 at{0, size.y / 2 - TITLE_BELOW_TOP};
+  engine::Node* holder = &panel;
+  if (look.plate_size.x > 0)
+    holder = &Place(Game::CreateSpriteImage("Title Plate", "popup_title", look.plate_size, 1), panel, at);
+  engine::Node& label = Place(Game::CreateLabel("Title", Game::COMMON_FONT, title, look.title_size,
+                                                look.title_color, {size.x, 80}, 4, 1),
+                              *holder, holder == &panel ? at : engine::Vec2{0, 0});
   label.GetComponent<engine::Text>()->SetOutline({engine::Color(0, 0, 0, 0.5f), {1, -1}});
   popup->_game = engine::Ref<Game>(&game);
   popup->_root = engine::Ref<engine::Node>(root);

@@ -5,6 +5,7 @@
 // once closing has begun (a double tap during the closing animation does nothing).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,10 +25,20 @@ class Popup : public std::enable_shared_from_this<Popup> {
   static constexpr float SHOW_TIME = 0.4f;   // the panel grows in, overshooting a little
   static constexpr float CLOSE_TIME = 0.2f;  // the panel shrinks away, then the whole popup goes
 
+  // How dark the blocker is, and the title: on its own, or on a plate ("popup_title") of plate_size.
+  struct Look {
+    float dim = 0.8f;
+    int32_t title_size = 45;
+    engine::Color title_color{1, 1, 0.75f, 1};
+    engine::Vec2 plate_size{0, 0};  // (0, 0): no plate
+  };
+
   // Builds the blocker `name` under `parent` (none: a root of the scene) with its panel of `size`
   // centred on the safe area. The frame lives as long as its nodes; the handle only reaches them.
   static std::shared_ptr<Popup> Open(Game& game, engine::Node* parent, const std::string& name,
                                      const std::string& title, engine::Vec2 size = DEFAULT_SIZE);
+  static std::shared_ptr<Popup> Open(Game& game, engine::Node* parent, const std::string& name,
+                                     const std::string& title, engine::Vec2 size, const Look& look);
   // Where a panel sits on its blocker: the centre of the safe area.
   static engine::Vec2 Centre(const Game& game);
 
