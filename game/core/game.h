@@ -258,8 +258,6 @@ class Game : public engine::Component {
 
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
-  void InitMainView();
-  void MoveThemeList(int32_t theme_index);
   void ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode);
   void CheckEvent();
   void CheckNews();
@@ -277,6 +275,41 @@ class Game : public engine::Component {
   void FBLogin();
   void FillPowerupGage();           // power-ups (round/)
   void AddCollection(float delay);  // puzzle collection (progression/)
+  // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
+  void ShowProfile(engine::Ref<engine::Node> view);
+  void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
+  void ShowSetting(engine::Ref<engine::Node> view);
+  void CheckQuest(engine::Ref<engine::Node> view);
+  void ShowSocial(engine::Ref<engine::Node> view);
+  void ShowPuzzle(engine::Ref<engine::Node> view, int32_t theme_index, std::function<void()> callback);
+  void ShowCollection(engine::Ref<engine::Node> view, std::function<void()> callback);
+  void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
+                    int32_t card);
+  void OnReview();
+  void ShowRules(engine::Ref<engine::Node> view);
+  void ShowPatterns(engine::Ref<engine::Node> view);
+  void OnCard(int32_t card);
+  void OnPlay();
+
+  // --- Lobby (progression/main_lobby.cpp) ---
+  // Builds the lobby, replacing an existing one.
+  void InitMainView();
+  // Rebuilds every theme tile and shows page theme_index + 1.
+  void UpdateThemeList(int32_t theme_index);
+  void MoveThemeList(int32_t theme_index);
+  // Re-evaluates each tile's lock against the account's level and the catalogue, rebuilding the
+  // tiles on the page shown when one changed. Called whenever the level may have changed (a
+  // settlement can gain several levels at once).
+  void UpdateThemeLocks();
+
+  // --- Theme room (round/theme_room.cpp) ---
+  // The room of a theme by its kind: a special theme always gets the special room.
+  void OpenTheme(int32_t theme_index);
+  void OpenSpecialTheme(int32_t theme_index);
+  // A normal room's warning before a round with 3 power-ups or fewer; `callback(true)` for BUY NOW.
+  void ShowPowerupShortage(std::function<void(bool)> callback);
+  // What a special room pays per card and bet for 1, 2, 3 and 4 bingos (shown, paid by the server).
+  static constexpr std::array<int32_t, 4> BET_RATES{1, 2, 3, 10};
 
   // --- UI toolkit (game/ui) ---
   // The standard alert and confirmation popups (ui/game_dialogs.cpp).
@@ -393,6 +426,8 @@ class Game : public engine::Component {
   engine::Ref<Paging> themePaging;
   engine::Ref<LabeledImage> questNews;
   engine::Ref<TopBar> _topBar;
+  // Whether each theme was open when the lobby tiles were last built (by theme index).
+  std::vector<bool> _themeTilesOpen;
   engine::Ref<Number> result_coin, result_chip, result_key, result_exp, result_piece;
 
   // Registries of live value displays: whoever changes a value updates every live entry and drops

@@ -175,15 +175,18 @@ void Game::DistributePacket(protocol::Packet& packet) {
     }
   }
 
-  // 5. Card unlocks; the room is rebuilt with them at its next opening.
+  // 5. Card unlocks; the room is rebuilt with them: at once when the player is in it (never leave
+  // the screen on a destroyed room), otherwise at its next opening.
   if (packet.user_card_packet) {
     _userCardUnlockData.clear();
     for (const auto& unlock : *packet.user_card_packet)
       _userCardUnlockData[unlock.theme_id].push_back(unlock.card);
     if (themeView) {
+      const bool shown = currentView == themeView;
       SetTopBarView(nullptr, true);
       themeView->DestroyImmediate();
       themeView.Reset();
+      if (shown) OpenTheme(_theme);
     }
   }
 
@@ -238,6 +241,9 @@ void Game::DistributePacket(protocol::Packet& packet) {
     _newsData.reset();
   if (packet.update_packet && packet.update_packet->store_url)
     _versionData = std::move(*packet.update_packet);
+
+  // 16. A new level (or catalogue) may open or close lobby themes.
+  if (packet.user_packet || packet.theme_packet) UpdateThemeLocks();
 }
 
 }  // namespace game

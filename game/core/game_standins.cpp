@@ -30,17 +30,6 @@ const char* Flag(bool value) {
 
 }  // namespace
 
-// Lobby (progression/): an empty "MainView".
-void Game::InitMainView() {
-  if (mainView) mainView->DestroyImmediate();
-  mainView = engine::Ref<engine::Node>(CreateView("MainView", 10));
-}
-
-// Lobby (progression/).
-void Game::MoveThemeList(int32_t theme_index) {
-  Note("MoveThemeList(" + std::to_string(theme_index) + ")");
-}
-
 // Daily bonus (progression/).
 void Game::ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode) {
   Note("ShowDailyBonus(" + (view ? view->GetName() : std::string()) + "," + std::to_string(mode) + ")");
@@ -63,6 +52,62 @@ engine::Routine Game::RequestBannerInfo(bool show) {
 // Round flow (round/).
 void Game::StopRound(bool forced, const std::string& text) {
   Note(std::string("StopRound(") + Flag(forced) + "," + text + ")");
+}
+
+// Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
+// press shows that it was heard. Profile (progression/), shop (shop/), settings (services/), quests,
+// puzzles and collections (progression/), the social screen (social/), the card unlock (progression/),
+// the review answer (services/).
+namespace {
+void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& screen) {
+  Note(screen);
+  game.ShowAlert(view ? view : game.currentView, screen, "Coming in a later version.", "OK", nullptr, false,
+                 false);
+}
+}  // namespace
+void Game::ShowProfile(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "PROFILE");
+}
+void Game::ShowShop(engine::Ref<engine::Node> view, int32_t mode) {
+  NotBuilt(*this, view, "SHOP " + std::to_string(mode));
+}
+void Game::ShowSetting(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "SETTINGS");
+}
+void Game::CheckQuest(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "QUESTS");
+}
+void Game::ShowSocial(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "FRIENDS");
+}
+void Game::ShowPuzzle(engine::Ref<engine::Node> view, int32_t theme_index, std::function<void()>) {
+  NotBuilt(*this, view, "PUZZLE " + std::to_string(theme_index));
+}
+void Game::ShowCollection(engine::Ref<engine::Node> view, std::function<void()>) {
+  NotBuilt(*this, view, "COLLECTION");
+}
+void Game::OnCardUnlock(engine::Ref<engine::Node>, engine::Ref<engine::Node>, int32_t card) {
+  NotBuilt(*this, themeView, "UNLOCK " + std::to_string(card));
+}
+void Game::OnReview() {
+  Note("OnReview");
+}
+
+// Rules and winning patterns (round/).
+void Game::ShowRules(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "RULES");
+}
+void Game::ShowPatterns(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "PATTERNS");
+}
+
+// Round flow (round/): the start of a round from a room's choice.
+void Game::OnCard(int32_t card) {
+  Note("OnCard(" + std::to_string(card) + ")");
+  if (card > 0) _card = card;
+}
+void Game::OnPlay() {
+  Note("OnPlay(" + std::to_string(_card) + "," + std::to_string(_bet) + ")");
 }
 
 void Game::InitAds() {}                                              // ads (shop/)

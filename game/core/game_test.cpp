@@ -318,7 +318,9 @@ TEST_F(GameTest, OpenGameShowsTheLobby) {
   game._productData = {{.product_id = "chips1", .type = 1}};
   game.OpenGame();
   EXPECT_TRUE(game.isLoaded);
-  EXPECT_TRUE(game.texts_coin.empty());
+  // The registries start again with the lobby's own displays only (no themes: no puzzle gauges).
+  ASSERT_EQ(game.texts_coin.size(), 1u);
+  EXPECT_TRUE(game.texts_coin[0]);
   EXPECT_TRUE(game.gages_puzzle.empty());
   EXPECT_EQ(game.currentView, game.mainView);
   EXPECT_TRUE(game.mainView && game.mainView->IsActiveSelf());
@@ -352,8 +354,15 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
        false,
        milliseconds(3600700),
        {"SendNotifications", "CheckEvent", reminder, "CheckNews"}},
-      {"bonus due now", false, milliseconds(0), {"SendNotifications", "CheckEvent", "CheckNews"}},
-      {"bonus overdue", false, milliseconds(-5000), {"SendNotifications", "CheckEvent", "CheckNews"}},
+      // The lobby's countdown has run out as it is built: the bonus is ready at once.
+      {"bonus due now",
+       false,
+       milliseconds(0),
+       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
+      {"bonus overdue",
+       false,
+       milliseconds(-5000),
+       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -467,7 +476,7 @@ TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
        2,
        true,
        {},
-       {"MoveThemeList(2)", "ShowDailyBonus(MainView,1)", "CheckEvent", "CheckNews"},
+       {"ShowDailyBonus(MainView,1)", "CheckEvent", "CheckNews"},  // the lobby's page: main_lobby_test
        4},
   };
   for (const auto& c : cases) {
