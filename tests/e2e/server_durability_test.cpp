@@ -17,27 +17,7 @@
 namespace server_test {
 namespace {
 
-class ServerProcess {
- public:
-  ServerProcess(const std::string& settings, const std::string& db) {
-    _pid = e2e_test::StartServerProcess({CORVELLA_SERVER_BINARY, "--settings", settings, "--listen-port", "0",
-                                         "--database-path", db, "--access-log-path", "off"},
-                                        &port);
-  }
-  ~ServerProcess() {
-    if (_pid > 0) Kill(SIGTERM);
-  }
-  void Kill(int signal) {
-    kill(_pid, signal);
-    int status = 0;
-    waitpid(_pid, &status, 0);
-    _pid = -1;
-  }
-  int port = 0;
-
- private:
-  pid_t _pid = -1;
-};
+using e2e_test::ServerProcess;
 
 struct Player {
   std::string device;
@@ -45,21 +25,6 @@ struct Player {
   int32_t acked_play_count = 0;
   std::set<std::string> acked_purchases;
 };
-
-protocol::Packet Send(httplib::Client& http, const std::string& key, const std::string& path,
-                      const std::vector<std::string>& fields, const std::string& receipt, bool* ok) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "::" : "") + fields[i];
-  std::string query =
-      path + "?info=" + httplib::detail::encode_query_param(*protocol::SecurityNetwork::Encrypt(text, key));
-  if (!receipt.empty()) query += "&receipt=" + httplib::detail::encode_query_param(receipt);
-  auto res = http.Get(query.c_str());
-  *ok = res && res->status == 200;
-  if (!*ok) return {};
-  auto p = protocol::ParsePacket(res->body);
-  *ok = p.has_value();
-  return p ? *p : protocol::Packet{};
-}
 
 TEST(ServerDurability, KilledDuringLoadLosesNothingAcknowledged) {
   std::string dir = TempDir();
@@ -75,7 +40,8 @@ TEST(ServerDurability, KilledDuringLoadLosesNothingAcknowledged) {
   for (size_t i = 0; i < players.size(); ++i) players[i].device = "durable-" + std::to_string(i);
 
   for (int cycle = 0; cycle < 6; ++cycle) {
-    ServerProcess process(settings_path, db);
+    ServerProcess process({CORVELLA_SERVER_BINARY, "--settings", settings_path, "--listen-port", "0",
+                           "--database-path", db, "--access-log-path", "off"});
     ASSERT_GT(process.port, 0);
     std::atomic<int> settled{0};
     std::atomic<bool> stop{false};
@@ -125,7 +91,8 @@ TEST(ServerDurability, KilledDuringLoadLosesNothingAcknowledged) {
   }
 
   // Restart once more and read the books.
-  ServerProcess process(settings_path, db);
+  ServerProcess process({CORVELLA_SERVER_BINARY, "--settings", settings_path, "--listen-port", "0",
+                         "--database-path", db, "--access-log-path", "off"});
   ASSERT_GT(process.port, 0);
   sqlite3* handle = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);

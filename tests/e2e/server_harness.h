@@ -100,6 +100,22 @@ inline void SkipWithoutPostgres(const std::string& why) {
   GTEST_SKIP() << "PostgreSQL cannot run here (" << why << ")";
 }
 
+// One game request on `http` as the game sends it; `ok` is false when no readable answer came back.
+inline protocol::Packet Send(httplib::Client& http, const std::string& key, const std::string& path,
+                             const std::vector<std::string>& fields, const std::string& receipt, bool* ok) {
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "::" : "") + fields[i];
+  std::string query =
+      path + "?info=" + httplib::detail::encode_query_param(*protocol::SecurityNetwork::Encrypt(text, key));
+  if (!receipt.empty()) query += "&receipt=" + httplib::detail::encode_query_param(receipt);
+  auto res = http.Get(query.c_str());
+  *ok = res && res->status == 200;
+  if (!*ok) return {};
+  auto p = protocol::ParsePacket(res->body);
+  *ok = p.has_value();
+  return p ? *p : protocol::Packet{};
+}
+
 // 2027-01-10 12:00:00 UTC: a fixed, mid-day start.
 inline constexpr int64_t START_TIME = 1799582400;
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -37,5 +39,27 @@ inline pid_t StartServerProcess(std::vector<std::string> args, int* port) {
   if (colon != std::string::npos) *port = std::stoi(line.substr(colon + 1));
   return pid;
 }
+
+// A server child process on a port of its own, stopped (SIGTERM) when it goes out of scope.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> args) : _pid(StartServerProcess(std::move(args), &port)) {}
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+  ~ServerProcess() {
+    if (_pid > 0) Kill(SIGTERM);
+  }
+  void Kill(int signal) {
+    kill(_pid, signal);
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+  }
+  bool Running() const { return _pid > 0; }
+  int port = 0;
+
+ private:
+  pid_t _pid = -1;
+};
 
 }  // namespace e2e_test
