@@ -46,3 +46,27 @@ function(corvella_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${labels})
 endfunction()
+
+# corvella_fuzz_target(NAME SOURCES a.cpp LIBS lib1 [CORPUS dir...]): a libFuzzer executable
+# (clang, the `fuzz` preset), listed with its seed corpora in <build>/fuzz-targets.txt, which
+# `./dev fuzz` reads. The code under test gets coverage with -fsanitize=fuzzer-no-link.
+function(corvella_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} corvella_warnings)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpora "")
+  foreach(dir ${F_CORPUS})
+    get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(APPEND corpora " ${dir}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY CORVELLA_FUZZ_TARGETS "${name} $<TARGET_FILE:${name}>${corpora}")
+endfunction()
+
+# Writes the list of fuzz targets once every area has added its own.
+function(corvella_write_fuzz_targets)
+  get_property(targets GLOBAL PROPERTY CORVELLA_FUZZ_TARGETS)
+  string(JOIN "\n" content ${targets})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
+endfunction()

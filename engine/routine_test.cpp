@@ -113,8 +113,8 @@ Completion<std::string> Ask(std::shared_ptr<Pending> p) {
 Routine Request(std::shared_ptr<Pending> p, std::string* out) {
   std::string answer = co_await Ask(p);
   *out = answer;
-  // The same written in place (capturing by reference: see the GCC 12 note in routine.h).
-  *out += co_await Completion<std::string>{[&out](std::function<void(std::string)> done) { done("!"); }};
+  // The same written in place (nothing captured by value: see the GCC 12 note in routine.h).
+  *out += co_await Completion<std::string>{[](std::function<void(std::string)> done) { done("!"); }};
   co_await WaitUntil{[&p] { return p != nullptr; }};
 }
 

@@ -411,7 +411,7 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
                                                                  {"cell_left_bottom", {3, 3, 3, 12}},
                                                                  {"cell_right_bottom", {3, 3, 12, 3}}};
   for (const auto& [name, radii] : cells) {
-    b.Add(name, 78, 73, {13, 13, 13, 13}, [radii](cairo_t* cr, const ArtContext&) {
+    b.Add(name, 78, 73, {13, 13, 13, 13}, [radii = radii](cairo_t* cr, const ArtContext&) {
       PlateLook look;
       look.shadow = 0;
       look.outline = 1;
