@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/audio/audio_device.h"
 #include "engine/driver/driver.h"
+#include "engine/driver/driver_session.h"
 #include "engine/engine.h"
 #include "engine/render/resources.h"
 #include "engine/scene.h"
@@ -43,6 +46,7 @@ struct Options {
   std::string server_url;
   bool headless = false;
   std::string script;
+  std::string driver;  // "stdio" or "unix:PATH": commands from an outside test program
   int width = 1136;
   int height = 640;
   std::optional<uint64_t> seed;
@@ -55,6 +59,9 @@ const char* USAGE =
     "  --server URL      game server base address (default: server_url of the settings file)\n"
     "  --headless        no window: draw into an off-screen surface, no sound card\n"
     "  --script FILE     run an automation script (engine/driver/script.h) and exit with its result\n"
+    "  --driver stdio    take automation commands one line at a time on standard input and answer\n"
+    "                    each with a JSON line on standard output (other output goes to stderr)\n"
+    "  --driver unix:PATH  the same over a local socket at PATH (engine/driver/driver_session.h)\n"
     "  --window WxH      window (or headless surface) size in pixels (default 1136x640)\n"
     "  --seed N          seed the game's random generator (repeatable runs)\n"
     "  --data-dir DIR    where settings and the device id live (default ~/.local/share/corvella)\n"
@@ -81,6 +88,12 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
       options.headless = true;
     } else if (arg == "--script") {
       if (!value(options.script)) return false;
+    } else if (arg == "--driver") {
+      if (!value(options.driver)) return false;
+      if (options.driver != "stdio" && !(options.driver.starts_with("unix:") && options.driver.size() > 5)) {
+        error = "--driver wants stdio or unix:PATH, not " + options.driver;
+        return false;
+      }
     } else if (arg == "--window") {
       if (!value(text)) return false;
       if (std::sscanf(text.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
@@ -105,6 +118,10 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
       error = "unknown option " + arg;
       return false;
     }
+  }
+  if (!options.script.empty() && !options.driver.empty()) {
+    error = "--script and --driver exclude each other";
+    return false;
   }
   return true;
 }
@@ -192,7 +209,28 @@ int main(int argc, char** argv) {
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 
   int code = 0;
-  if (!options.script.empty()) {
+  if (!options.driver.empty()) {
+    engine->GetScene().CreateNode("Network Pacer").AddComponent<NetworkPacer>(transport);
+    engine::Driver driver(*engine);
+    engine::DriverSession session(driver);
+    if (options.driver == "stdio") {
+      // Answers keep the real standard output to themselves; every other print goes to stderr.
+      int answers = dup(STDOUT_FILENO);
+      std::fflush(stdout);
+      dup2(STDERR_FILENO, STDOUT_FILENO);
+      code = answers >= 0 && session.Serve(STDIN_FILENO, answers) ? 0 : 1;
+      if (answers >= 0) close(answers);
+    } else {
+      int connection = engine::DriverSession::AcceptLocal(options.driver.substr(5), &error);
+      if (connection < 0) {
+        std::fprintf(stderr, "corvella: %s\n", error.c_str());
+        code = 1;
+      } else {
+        code = session.Serve(connection, connection) ? 0 : 1;
+        close(connection);
+      }
+    }
+  } else if (!options.script.empty()) {
     engine->GetScene().CreateNode("Network Pacer").AddComponent<NetworkPacer>(transport);
     engine::Driver driver(*engine);
     auto result = driver.RunScript(options.script);

@@ -6,11 +6,17 @@
 #include <map>
 #include <sstream>
 
+#include "engine/button.h"
 #include "engine/component.h"
 #include "engine/driver/script.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/render/image.h"
+#include "engine/render/text.h"
 #include "engine/scene.h"
+#include "engine/view.h"
+#include "engine/widgets/input_field.h"
+#include "engine/widgets/toggle.h"
 
 namespace engine {
 
@@ -103,6 +109,82 @@ std::optional<Key> ParseKey(const std::string& name) {
 
 nlohmann::json ColorJson(const Color& c) {
   return {c.r, c.g, c.b, c.a};
+}
+
+nlohmann::json EffectJson(const std::optional<GraphicEffect>& effect) {
+  if (!effect) return nullptr;
+  return {{"color", ColorJson(effect->color)}, {"distance", {effect->distance.x, effect->distance.y}}};
+}
+
+const char* ImageTypeName(ImageType type) {
+  switch (type) {
+    case ImageType::Simple:
+      return "simple";
+    case ImageType::Sliced:
+      return "sliced";
+    case ImageType::Tiled:
+      return "tiled";
+    case ImageType::Filled:
+      return "filled";
+  }
+  return "simple";
+}
+
+const char* FillMethodName(FillMethod method) {
+  switch (method) {
+    case FillMethod::Horizontal:
+      return "horizontal";
+    case FillMethod::Vertical:
+      return "vertical";
+    case FillMethod::Radial360:
+      return "radial360";
+  }
+  return "radial360";
+}
+
+// What a design check compares per component; the common flags first, then the kind's own fields.
+nlohmann::json DescribeComponent(const Component& c) {
+  nlohmann::json cj;
+  cj["type"] = c.TypeName();
+  if (!c.IsEnabled()) cj["enabled"] = false;
+  if (c.IsGraphic()) {
+    cj["color"] = ColorJson(c.GetColor());
+    if (c.GetTint() != Color::White()) cj["tint"] = ColorJson(c.GetTint());
+  }
+  if (auto text = c.GetText()) cj["text"] = *text;
+  cj["raycast"] = c.IsRaycastTarget();
+  if (c.ClipsChildren()) cj["clips"] = true;
+  if (auto* image = dynamic_cast<const Image*>(&c)) {
+    const auto& sprite = image->GetSprite();
+    cj["sprite"] = sprite ? nlohmann::json(sprite->name) : nlohmann::json(nullptr);
+    if (image->IsSpriteMissing()) cj["sprite_missing"] = true;
+    cj["image_type"] = ImageTypeName(image->GetType());
+    if (image->GetType() == ImageType::Filled)
+      cj["fill"] = {{"method", FillMethodName(image->GetFillMethod())},
+                    {"origin", image->GetFillOrigin()},
+                    {"amount", image->GetFillAmount()},
+                    {"clockwise", image->GetFillClockwise()}};
+    if (image->GetOutline()) cj["outline"] = EffectJson(image->GetOutline());
+    if (image->GetShadow()) cj["shadow"] = EffectJson(image->GetShadow());
+  } else if (auto* text = dynamic_cast<const Text*>(&c)) {
+    cj["font"] = text->GetFont();
+    cj["font_size"] = text->GetFontSize();
+    if (text->RenderedFontSize() > 0) cj["rendered_font_size"] = text->RenderedFontSize();
+    cj["alignment"] = text->GetAlignment();
+    if (text->GetOutline()) cj["outline"] = EffectJson(text->GetOutline());
+    if (text->GetShadow()) cj["shadow"] = EffectJson(text->GetShadow());
+    if (!text->GetMaterial().empty()) cj["material"] = text->GetMaterial();
+  } else if (auto* button = dynamic_cast<const Button*>(&c)) {
+    cj["interactable"] = button->IsInteractable();
+  } else if (auto* toggle = dynamic_cast<const Toggle*>(&c)) {
+    cj["interactable"] = toggle->IsInteractable();
+    cj["on"] = toggle->IsOn();
+  } else if (auto* field = dynamic_cast<const InputField*>(&c)) {
+    cj["interactable"] = field->IsInteractable();
+  } else if (auto* view = dynamic_cast<const View*>(&c)) {
+    cj["sorting_layer"] = view->GetSortingLayer();
+  }
+  return cj;
 }
 
 }  // namespace
@@ -284,7 +366,19 @@ DriverResult Driver::ExpectMissing(std::string_view path) const {
                             " exists: " + PathWithIndex(*matches[0]));
 }
 
-nlohmann::json Driver::DumpNode(const Node& node) const {
+std::map<const Node*, int> Driver::DrawOrder() const {
+  std::map<const Node*, int> order;
+  int next = 0;
+  _engine.GetScene().VisitDrawOrder([&](Node& n) { order.emplace(&n, next++); });
+  return order;
+}
+
+nlohmann::json Driver::DumpNode(const Node& node, bool children) const {
+  return DumpNode(node, children, DrawOrder());
+}
+
+nlohmann::json Driver::DumpNode(const Node& node, bool children,
+                                const std::map<const Node*, int>& order) const {
   nlohmann::json j;
   j["name"] = node.GetName();
   j["active"] = node.IsActiveSelf();
@@ -293,31 +387,44 @@ nlohmann::json Driver::DumpNode(const Node& node) const {
   j["size"] = {size.x, size.y};
   if (node.GetScale() != Vec2{1, 1}) j["scale"] = {node.GetScale().x, node.GetScale().y};
   if (node.GetRotation() != 0) j["rotation"] = node.GetRotation();
+  j["sibling"] = node.GetSiblingIndex();
+  if (auto it = order.find(&node); it != order.end()) j["draw_order"] = it->second;
   nlohmann::json components = nlohmann::json::array();
-  for (size_t i = 0; i < node.ComponentCount(); ++i) {
-    const Component& c = node.GetComponentAt(i);
-    nlohmann::json cj;
-    cj["type"] = c.TypeName();
-    if (!c.IsEnabled()) cj["enabled"] = false;
-    if (c.IsGraphic()) cj["color"] = ColorJson(c.GetColor());
-    if (auto text = c.GetText()) cj["text"] = *text;
-    if (c.IsRaycastTarget()) cj["raycast"] = true;
-    components.push_back(std::move(cj));
-  }
+  for (size_t i = 0; i < node.ComponentCount(); ++i)
+    components.push_back(DescribeComponent(node.GetComponentAt(i)));
   if (!components.empty()) j["components"] = std::move(components);
-  if (node.ChildCount() > 0) {
-    nlohmann::json children = nlohmann::json::array();
-    for (size_t i = 0; i < node.ChildCount(); ++i) children.push_back(DumpNode(node.GetChild(i)));
-    j["children"] = std::move(children);
+  if (children && node.ChildCount() > 0) {
+    nlohmann::json list = nlohmann::json::array();
+    for (size_t i = 0; i < node.ChildCount(); ++i) list.push_back(DumpNode(node.GetChild(i), true, order));
+    j["children"] = std::move(list);
   }
   return j;
 }
 
 nlohmann::json Driver::DumpTree() const {
   Scene& scene = _engine.GetScene();
+  auto order = DrawOrder();
   nlohmann::json roots = nlohmann::json::array();
-  for (size_t i = 0; i < scene.RootCount(); ++i) roots.push_back(DumpNode(scene.GetRoot(i)));
+  for (size_t i = 0; i < scene.RootCount(); ++i) roots.push_back(DumpNode(scene.GetRoot(i), true, order));
   return {{"time", scene.Time().time}, {"frame", scene.Time().frame}, {"roots", std::move(roots)}};
+}
+
+nlohmann::json Driver::Describe(std::string_view path) const {
+  std::string error;
+  Node* node = Find(path, &error);
+  if (!node) return {{"found", false}, {"error", error}};
+  nlohmann::json j = DumpNode(*node, false);
+  j["found"] = true;
+  j["path"] = node->GetPath();
+  j["active_in_hierarchy"] = node->IsActiveInHierarchy();
+  bool tappable = false;
+  if (node->IsActiveInHierarchy()) {
+    Node* hit = _engine.GetScene().Events().HitTest(CentreOf(*node));
+    tappable = hit && (hit == node || hit->IsDescendantOf(*node) || node->IsDescendantOf(*hit));
+  }
+  j["tappable"] = tappable;
+  if (auto text = TextOf(*node)) j["text"] = *text;
+  return j;
 }
 
 DriverResult Driver::Screenshot(const std::string& file) {
@@ -338,25 +445,25 @@ DriverResult Driver::RunScript(const std::string& file) {
 namespace {
 // Number of arguments after the command word; the last one takes the rest of the line.
 const std::map<std::string, size_t>& Arities() {
-  static const std::map<std::string, size_t> arities = {{"wait", 1},
-                                                        {"frames", 1},
-                                                        {"tap", 1},
-                                                        {"tap-at", 2},
-                                                        {"drag", 4},
-                                                        {"drag-at", 5},
-                                                        {"type", 1},
-                                                        {"key", 1},
-                                                        {"expect-text", 2},
-                                                        {"expect-exists", 1},
-                                                        {"expect-missing", 1},
-                                                        {"wait-for", 2},
-                                                        {"wait-text", 3},
-                                                        {"dump", 1},
-                                                        {"screenshot", 1},
-                                                        {"echo", 1}};
+  static const std::map<std::string, size_t> arities = {
+      {"wait", 1},           {"frames", 1},   {"tap", 1},       {"tap-at", 2},      {"drag", 4},
+      {"drag-at", 5},        {"type", 1},     {"key", 1},       {"expect-text", 2}, {"expect-exists", 1},
+      {"expect-missing", 1}, {"wait-for", 2}, {"wait-text", 3}, {"dump", 1},        {"tree", 1},
+      {"find", 1},           {"text", 1},     {"time", 0},      {"screenshot", 1},  {"echo", 1}};
   return arities;
 }
 }  // namespace
+
+DriverResult Driver::RunCommand(std::string_view line) {
+  std::string command = ScriptCommand(line);
+  if (command.empty()) return DriverResult::Ok();
+  auto arity = Arities().find(command);
+  if (arity == Arities().end()) return DriverResult::Fail("unknown command " + Quote(command));
+  std::string error;
+  auto args = TokenizeScriptLine(line, arity->second, &error);
+  if (!args) return DriverResult::Fail(error);
+  return RunLine(*args);
+}
 
 DriverResult Driver::RunScriptText(std::string_view text, std::string_view name) {
   int number = 0;
@@ -365,16 +472,15 @@ DriverResult Driver::RunScriptText(std::string_view text, std::string_view name)
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
+    DriverResult result = RunCommand(line);
+    if (!result)
+      return DriverResult::Fail(std::string(name) + ":" + std::to_string(number) + ": " + result.message);
+    // A script prints what `echo` says and what `dump -` or `tree` read; other values are for sessions.
     std::string command = ScriptCommand(line);
-    if (command.empty()) continue;
-    auto where = std::string(name) + ":" + std::to_string(number) + ": ";
-    auto arity = Arities().find(command);
-    if (arity == Arities().end()) return DriverResult::Fail(where + "unknown command " + Quote(command));
-    std::string error;
-    auto args = TokenizeScriptLine(line, arity->second, &error);
-    if (!args) return DriverResult::Fail(where + error);
-    DriverResult result = RunLine(*args);
-    if (!result) return DriverResult::Fail(where + result.message);
+    if (command == "echo") std::printf("%s\n", result.value.value("echo", "").c_str());
+    if (command == "tree" || (command == "dump" && result.value.is_object()))
+      std::printf("%s\n", result.value.dump(2).c_str());
+    std::fflush(stdout);
   }
   return DriverResult::Ok();
 }
@@ -427,20 +533,30 @@ DriverResult Driver::RunLine(const std::vector<std::string>& a) {
   }
   if (cmd == "dump") {
     if (!need(1)) return usage("dump FILE|-");
-    std::string dump = DumpTree().dump(2);
-    if (a[1] == "-") {
-      std::printf("%s\n", dump.c_str());
-      return DriverResult::Ok();
-    }
+    if (a[1] == "-") return DriverResult::Ok(DumpTree());
     std::ofstream out(a[1]);
-    if (!(out << dump << "\n")) return DriverResult::Fail("dump: cannot write " + Quote(a[1]));
+    if (!(out << DumpTree().dump(2) << "\n")) return DriverResult::Fail("dump: cannot write " + Quote(a[1]));
     return DriverResult::Ok();
+  }
+  if (cmd == "tree") {
+    if (!need(1)) return DriverResult::Ok(DumpTree());
+    std::string error;
+    Node* node = Find(a[1], &error);
+    return node ? DriverResult::Ok(DumpNode(*node)) : DriverResult::Fail("tree: " + error);
+  }
+  if (cmd == "find") return need(1) ? DriverResult::Ok(Describe(a[1])) : usage("find PATH");
+  if (cmd == "text") {
+    if (!need(1)) return usage("text PATH");
+    std::string error;
+    auto text = ReadText(a[1], &error);
+    return text ? DriverResult::Ok({{"text", *text}}) : DriverResult::Fail("text: " + error);
+  }
+  if (cmd == "time") {
+    const auto& time = _engine.GetScene().Time();
+    return DriverResult::Ok({{"time", time.time}, {"frame", time.frame}});
   }
   if (cmd == "screenshot") return need(1) ? Screenshot(a[1]) : usage("screenshot FILE");
-  if (cmd == "echo") {
-    std::printf("%s\n", n >= 1 ? a[1].c_str() : "");
-    return DriverResult::Ok();
-  }
+  if (cmd == "echo") return DriverResult::Ok({{"echo", n >= 1 ? a[1] : ""}});
   return DriverResult::Fail("unknown command " + Quote(cmd));
 }
 

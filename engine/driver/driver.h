@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,14 @@ class Engine;
 class Node;
 
 // The outcome of a driver action: ok, or a message saying what went wrong and what was there instead.
+// Queries (find, text, tree, time) carry what they read in `value`.
 struct DriverResult {
   bool ok = true;
   std::string message;
+  nlohmann::json value;
   explicit operator bool() const { return ok; }
-  static DriverResult Ok() { return {}; }
-  static DriverResult Fail(std::string message) { return {false, std::move(message)}; }
+  static DriverResult Ok(nlohmann::json value = nullptr) { return {true, {}, std::move(value)}; }
+  static DriverResult Fail(std::string message) { return {false, std::move(message), nullptr}; }
 };
 
 class Driver {
@@ -65,18 +68,29 @@ class Driver {
   DriverResult ExpectExists(std::string_view path) const;
   DriverResult ExpectMissing(std::string_view path) const;
 
-  // The whole tree (or one subtree) as JSON: name, active, position, size, components, children.
+  // What a test branches on, without failing when the node is absent: {"found": false, "error"} or
+  // the node's dump without its children plus "path" and "tappable" (a tap at its centre reaches it).
+  nlohmann::json Describe(std::string_view path) const;
+
+  // The whole tree (or one subtree) as JSON: per node its name, active flag, rect, sibling index and
+  // draw order (absent when not drawn), and per component what a design check compares: sprite or
+  // picture name, image type and fill, colour, font, size, alignment, outline and shadow, material,
+  // sorting layer, interactable and raycast flags, texts. `children = false` leaves them out.
   nlohmann::json DumpTree() const;
-  nlohmann::json DumpNode(const Node& node) const;
+  nlohmann::json DumpNode(const Node& node, bool children = true) const;
   DriverResult Screenshot(const std::string& file);
 
   // Runs a script (format in engine/driver/script.h); stops at the first failing line.
   DriverResult RunScript(const std::string& file);
   DriverResult RunScriptText(std::string_view text, std::string_view name = "script");
+  // One command line of the script format; blank and comment lines are ok and do nothing.
+  DriverResult RunCommand(std::string_view line);
 
  private:
   std::vector<Node*> Match(std::string_view path, std::string* error) const;
   DriverResult RunLine(const std::vector<std::string>& args);
+  nlohmann::json DumpNode(const Node& node, bool children, const std::map<const Node*, int>& order) const;
+  std::map<const Node*, int> DrawOrder() const;
 
   Engine& _engine;
 };

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "engine/button.h"
+#include "engine/driver/driver_session.h"
 #include "engine/driver/script.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/render/image.h"
+#include "engine/render/text.h"
 #include "engine/scene.h"
 #include "engine/view.h"
 
@@ -135,6 +141,124 @@ TEST_F(DriverTest, ScriptRunsLinesAndStopsAtTheFirstFailureWithItsLine) {
   DriverResult timeout = driver.RunScriptText("wait-text 0.2 MainView/Title never\n");
   EXPECT_FALSE(timeout);
   EXPECT_NE(timeout.message.find("waited"), std::string::npos) << timeout.message;
+}
+
+TEST_F(DriverTest, DumpCarriesWhatADesignCheckCompares) {
+  Node& view = *driver.Find("MainView");
+  Node& gauge = scene.CreateNode("Gauge", &view);
+  auto& image = gauge.AddComponent<Image>();
+  image.SetType(ImageType::Filled);
+  image.SetFillMethod(FillMethod::Radial360);
+  image.SetFillOrigin(2);
+  image.SetFillAmount(0.25f);
+  image.SetRaycastTarget(false);
+  image.SetOutline({Color{1, 0, 0, 1}, {2, -2}});
+  image.SetSpriteByName("no_such_sprite");
+  Node& label = scene.CreateNode("Caption", &view);
+  auto& text = label.AddComponent<Text>("LEVEL 3");
+  text.SetFont("Fonts/Caption");
+  text.SetFontSize(25);
+  text.SetShadow({Color{0, 0, 0, 0.5f}, {1, -1}});
+  driver.Find("MainView/Shop Button")->GetComponent<Button>()->SetInteractable(false);
+
+  nlohmann::json dump = driver.DumpTree();
+  const auto& root = dump["roots"][0];
+  EXPECT_EQ(root["components"][0]["sorting_layer"], 1);
+  EXPECT_EQ(root["draw_order"], 0);
+  const auto& shop = root["children"][0];
+  EXPECT_EQ(shop["components"][1]["interactable"], false);
+  EXPECT_EQ(shop["components"][0]["raycast"], true);
+  // Draw order follows the tree walk: the shop button's label draws right after the button.
+  EXPECT_EQ(shop["children"][0]["draw_order"].get<int>(), shop["draw_order"].get<int>() + 1);
+  EXPECT_FALSE(root["children"][5].contains("draw_order"));  // the inactive popup is not drawn
+
+  nlohmann::json gaugeDump = driver.Describe("MainView/Gauge");
+  const auto& img = gaugeDump["components"][0];
+  EXPECT_EQ(img["image_type"], "filled");
+  EXPECT_EQ(img["fill"],
+            nlohmann::json({{"method", "radial360"}, {"origin", 2}, {"amount", 0.25}, {"clockwise", true}}));
+  EXPECT_EQ(img["raycast"], false);
+  EXPECT_EQ(img["sprite"], nullptr);
+  EXPECT_EQ(img["sprite_missing"], true);
+  EXPECT_EQ(img["outline"]["distance"], nlohmann::json({2, -2}));
+  nlohmann::json captionDump = driver.Describe("MainView/Caption");
+  const auto& txt = captionDump["components"][0];
+  EXPECT_EQ(txt["font"], "Fonts/Caption");
+  EXPECT_EQ(txt["font_size"], 25);
+  EXPECT_EQ(txt["shadow"]["color"], nlohmann::json({0, 0, 0, 0.5}));
+  EXPECT_FALSE(txt.contains("outline"));
+}
+
+TEST_F(DriverTest, DescribeAnswersForMissingCoveredAndTappableNodes) {
+  EXPECT_EQ(driver.Describe("MainView/Nope")["found"], false);
+  auto shop = driver.Describe("MainView/Shop Button");
+  EXPECT_EQ(shop["found"], true);
+  EXPECT_EQ(shop["path"], "MainView/Shop Button");
+  EXPECT_EQ(shop["text"], "Shop");
+  EXPECT_EQ(shop["tappable"], true);
+  Node& cover = scene.CreateNode("Overlay", driver.Find("MainView"));
+  cover.SetSizeDelta({2000, 2000});
+  cover.AddComponent<Hit>();
+  EXPECT_EQ(driver.Describe("MainView/Shop Button")["tappable"], false);
+}
+
+// An outside program's view: lines in through a pipe, one JSON answer per line out of another.
+TEST_F(DriverTest, SessionAnswersEachLineWithJson) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const std::string commands =
+      "find MainView/Popup[0]\n"
+      "tap MainView/Shop Button\n"
+      "text MainView/Title\n"
+      "wait 0.5\n"
+      "\n"
+      "tap MainView/Nope\n"
+      "jump\n" +
+      std::string(DriverSession::MAX_LINE + 10, 'x') +
+      "\n"
+      "quit\n"
+      "tap MainView/Shop Button\n";
+  std::thread writer([&] {
+    for (size_t done = 0; done < commands.size();) {
+      ssize_t n = write(in[1], commands.data() + done, commands.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(in[1]);
+  });
+  std::string output;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      output.append(buffer, static_cast<size_t>(n));
+  });
+  DriverSession session(driver);
+  EXPECT_TRUE(session.Serve(in[0], out[1]));
+  close(out[1]);
+  reader.join();
+  writer.join();
+  close(in[0]);
+  close(out[0]);
+
+  std::vector<nlohmann::json> answers;
+  size_t start = 0;
+  for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+    answers.push_back(nlohmann::json::parse(output.substr(start, end - start)));
+  ASSERT_EQ(answers.size(), 10u) << output;
+  EXPECT_EQ(answers[0]["ready"], true);
+  EXPECT_EQ(answers[1]["result"]["found"], true);
+  EXPECT_EQ(answers[1]["result"]["active"], false);
+  EXPECT_EQ(answers[2]["ok"], true);
+  EXPECT_EQ(answers[3]["result"]["text"], "SHOP");
+  EXPECT_GE(answers[4]["time"].get<double>(), 0.5);
+  EXPECT_EQ(answers[5]["ok"], true);  // a blank line does nothing
+  EXPECT_EQ(answers[6]["ok"], false);
+  EXPECT_NE(answers[6]["error"].get<std::string>().find("'Nope'"), std::string::npos);
+  EXPECT_NE(answers[7]["error"].get<std::string>().find("unknown command"), std::string::npos);
+  EXPECT_NE(answers[8]["error"].get<std::string>().find("longer than"), std::string::npos);
+  EXPECT_EQ(answers[9]["ok"], true);
+  EXPECT_EQ(clicks, 1);  // nothing after quit ran
 }
 
 TEST(DriverScript, TokenizerQuotesAndRestOfLine) {

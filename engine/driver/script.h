@@ -15,8 +15,14 @@
 //   wait-for TIMEOUT PATH             advance until PATH names one active node
 //   wait-text TIMEOUT PATH TEXT       advance until the label at PATH reads TEXT
 //   dump FILE                         the tree as JSON ("-" prints it)
+//   tree [PATH]                       print the tree, or the subtree at PATH, as JSON
+//   find PATH                         print what the node is (found or not, never fails)
+//   text PATH                         the label at PATH
+//   time                              the virtual clock and frame count
 //   screenshot FILE                   the current frame as PNG
 //   echo TEXT                         print TEXT
+//
+// The same lines drive a session (engine/driver/driver_session.h), one JSON answer per line.
 #pragma once
 
 #include <optional>

@@ -29,6 +29,8 @@ class Image : public Component {
   // means no sprite (a plain rectangle of the colour); an unknown name draws nothing at all.
   void SetSpriteByName(const std::string& atlasName);
   void SetSpriteFromPath(const std::string& resourcePath);
+  // A sprite was asked for by name or path and not found (the image then draws nothing).
+  bool IsSpriteMissing() const { return _spriteMissing; }
 
   ImageType GetType() const { return _type; }
   void SetType(ImageType type) { _type = type; }

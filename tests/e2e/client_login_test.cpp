@@ -24,61 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempDir(const std::string& name) {
-  std::random_device rd;
-  auto dir = fs::temp_directory_path() / ("corvella-client-e2e-" + name + "-" + std::to_string(rd()));
-  fs::create_directories(dir);
-  return dir;
-}
+using e2e_test::UniqueTempDir;
 
-// Waits for `pid` to exit, at most `limit`; false when it is still running.
-bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int ignored = 0;
-  while (waitpid(pid, status ? status : &ignored, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    usleep(10'000);
-  }
-  return true;
-}
-
-// corvella-server with the development settings on a free loopback port and a fresh database.
-class ServerProcess {
- public:
-  ServerProcess(const fs::path& dir, std::vector<std::string> extra) {
-    std::vector<std::string> args = {CORVELLA_SERVER_BINARY,
-                                     "--settings",
-                                     std::string(CORVELLA_REPO_DIR) + "/server/dev-settings.json",
-                                     "--catalogue-path",
-                                     std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json",
-                                     "--listen-port",
-                                     "0",
-                                     "--database-path",
-                                     (dir / "server.db").string(),
-                                     "--access-log-path",
-                                     "off"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    _pid = e2e_test::StartServerProcess(std::move(args), &port);
-  }
-  ~ServerProcess() { Stop(); }
-  void Stop() {
-    if (_pid <= 0) return;
-    kill(_pid, SIGTERM);
-    // A server that does not stop within 10 s is killed, so a fault there fails a test instead of
-    // hanging the suite.
-    if (!WaitForExit(_pid, std::chrono::seconds(10))) {
-      ADD_FAILURE() << "corvella-server did not stop on SIGTERM within 10 s";
-      kill(_pid, SIGKILL);
-      waitpid(_pid, nullptr, 0);
-    }
-    _pid = -1;
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-  int port = 0;
-
- private:
-  pid_t _pid = -1;
-};
+using e2e_test::ServerProcess;
+using e2e_test::WaitForExit;
 
 struct ClientRun {
   int exit_code = -1;
@@ -141,13 +90,15 @@ ClientRun RunClient(const fs::path& dir, const std::string& server_url, const st
 
 class ClientLoginTest : public ::testing::Test {
  protected:
-  void SetUp() override { _dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void SetUp() override {
+    _dir = UniqueTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
   void TearDown() override { fs::remove_all(_dir); }
   fs::path _dir;
 };
 
 TEST_F(ClientLoginTest, FacebookOfferedShowsTheGuestButtonAndAGuestReachesTheLobby) {
-  ServerProcess server(_dir, {"--login-methods", "FB"});
+  ServerProcess server(e2e_test::DevServerArgs(_dir, {"--login-methods", "FB"}));
   auto run = RunClient(_dir, server.Url(), R"(
 wait-for 10 "IntroView/Login/Guest Button"
 expect-exists "IntroView/Login/FB Connect Button"
@@ -161,7 +112,7 @@ expect-missing IntroView
 }
 
 TEST_F(ClientLoginTest, NothingOfferedShowsTapToStart) {
-  ServerProcess server(_dir, {"--login-methods", ""});
+  ServerProcess server(e2e_test::DevServerArgs(_dir, {"--login-methods", ""}));
   auto run = RunClient(_dir, server.Url(), R"(
 wait-for 10 "IntroView/Login/Start Button"
 expect-text "IntroView/Login/Start Button" TAP TO START
@@ -173,7 +124,7 @@ wait-for 10 MainView
 }
 
 TEST_F(ClientLoginTest, StoppedServerGivesTheConnectionErrorAlert) {
-  ServerProcess server(_dir, {});
+  ServerProcess server(e2e_test::DevServerArgs(_dir, {}));
   std::string url = server.Url();
   server.Stop();  // nothing listens there any more
   auto run = RunClient(_dir, url, R"(
@@ -186,7 +137,7 @@ expect-missing "IntroView/Login/Guest Button"
 }
 
 TEST_F(ClientLoginTest, RefusedLoginAlertsAndRebuildsTheButtons) {
-  ServerProcess server(_dir, {});
+  ServerProcess server(e2e_test::DevServerArgs(_dir, {}));
   // A client built with another request key: the server refuses what it cannot read, so the check
   // offers nothing (tap to start) and the login is refused with the server's message.
   fs::path settings = _dir / "wrong-key-settings.json";

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,25 @@ inline pid_t StartServerProcess(std::vector<std::string> args, int* port) {
   return pid;
 }
 
+// A fresh folder of its own under the temporary folder, for one test (ctest runs tests in parallel).
+inline std::filesystem::path UniqueTempDir(const std::string& name) {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("corvella-e2e-" + name + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Waits for `pid` to exit, at most `limit`; false when it is still running.
+inline bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int ignored = 0;
+  while (waitpid(pid, status ? status : &ignored, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(10'000);
+  }
+  return true;
+}
+
 // A server child process on a port of its own, stopped (SIGTERM) when it goes out of scope.
 class ServerProcess {
  public:
@@ -56,10 +78,44 @@ class ServerProcess {
     _pid = -1;
   }
   bool Running() const { return _pid > 0; }
+  // SIGTERM; a server that does not stop within 10 s is killed and fails the test, so a fault there
+  // does not hang the suite.
+  void Stop() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGTERM);
+    if (!WaitForExit(_pid, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "corvella-server did not stop on SIGTERM within 10 s";
+      kill(_pid, SIGKILL);
+      waitpid(_pid, nullptr, 0);
+    }
+    _pid = -1;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
   int port = 0;
 
  private:
   pid_t _pid = -1;
 };
+
+#if defined(CORVELLA_SERVER_BINARY) && defined(CORVELLA_REPO_DIR)
+// corvella-server with the development settings on a free loopback port and a fresh database in
+// `dir`, then `extra`.
+inline std::vector<std::string> DevServerArgs(const std::filesystem::path& dir,
+                                              std::vector<std::string> extra) {
+  std::vector<std::string> args = {CORVELLA_SERVER_BINARY,
+                                   "--settings",
+                                   std::string(CORVELLA_REPO_DIR) + "/server/dev-settings.json",
+                                   "--catalogue-path",
+                                   std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json",
+                                   "--listen-port",
+                                   "0",
+                                   "--database-path",
+                                   (dir / "server.db").string(),
+                                   "--access-log-path",
+                                   "off"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+#endif
 
 }  // namespace e2e_test
