@@ -115,9 +115,7 @@ void Game::Start() {
   _userData.reset();
 
   OpenIntro();
-  auto& device = Device();
-  SendRequest(protocol::requests::CheckServer(device.UniqueIdentifier(), device.AppId(), device.AppVersion()),
-              [this](int32_t result, const std::string& message) { CheckServerCallback(result, message); });
+  SendServerCheck();
 }
 
 void Game::Update(float dt) {

@@ -210,6 +210,9 @@ class Game : public engine::Component {
   static std::vector<int32_t> GetUnlockLevel(const std::string& levels);
 
   // --- Login and version check (core/game_login.cpp) ---
+  // Sends the server check. Until it is answered, a "Connection Error" alert's CONTINUE sends it
+  // again, so that a player who starts offline gets the login buttons once the server is reached.
+  void SendServerCheck();
   void CheckServerCallback(int32_t result, const std::string& message);
   static int32_t CompareVersion(const std::string& a, const std::string& b);
   void ShowLoginButtons();
@@ -409,6 +412,7 @@ class Game : public engine::Component {
   // Login.
   std::vector<std::string> _auths;
   std::string _token;
+  bool _serverCheckUnanswered = false;
 
   // Views and popups kept across calls.
   engine::Ref<engine::Node> introView, loadingView, mainView, themeView, gameView, currentView;

@@ -32,6 +32,16 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 
 }  // namespace
 
+void Game::SendServerCheck() {
+  auto& device = Device();
+  _serverCheckUnanswered = true;
+  SendRequest(protocol::requests::CheckServer(device.UniqueIdentifier(), device.AppId(), device.AppVersion()),
+              [this](int32_t result, const std::string& message) {
+                _serverCheckUnanswered = false;
+                CheckServerCallback(result, message);
+              });
+}
+
 void Game::CheckServerCallback(int32_t result, const std::string& message) {
   if (result > 0) {
     if (_versionData && CompareVersion(_versionData->version_latest.value_or(""), PROJECT_VERSION) > 0) {

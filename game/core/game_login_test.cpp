@@ -127,15 +127,36 @@ TEST_F(LoginTest, OfferedMethodsChooseTheButtons) {
   }
 }
 
-TEST_F(LoginTest, ServerCheckThatFailsInTransportBuildsNoButtons) {
-  _transport.Expect(std::string(testing::TEST_SERVER) + "/login/checkServer",
+// A lost server check leaves no buttons, but CONTINUE on the alert asks again, as often as it takes.
+TEST_F(LoginTest, ServerCheckLostInTransportIsSentAgainOnContinue) {
+  const std::string check = std::string(testing::TEST_SERVER) + "/login/checkServer";
+  _transport.Expect(check,
                     platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
   Boot();
   Step();
   Step();
-  EXPECT_TRUE(AlertShown("Connection Error"));
+  auto pressContinue = [&] {
+    ASSERT_TRUE(AlertShown("Connection Error"));
+    ASSERT_EQ(FindAll("Alert").size(), 1u);
+    FindAll("Alert")[0]->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
+    StepFrames(60);  // the alert's closing animation, and the answer
+  };
   EXPECT_EQ(_game->introView->GetChild(1).ChildCount(), 0u);
   EXPECT_FALSE(_game->loadingView->IsActiveSelf());
+
+  _transport.Expect(check, platform::HttpResponse::Failure(platform::HttpOutcome::ProtocolError, "502"));
+  pressContinue();
+  EXPECT_EQ(_transport.SentRequests().size(), 2u);
+  EXPECT_EQ(_game->introView->GetChild(1).ChildCount(), 0u);
+
+  AnswerNext("/login/checkServer", R"({"result":1,"message":"FB"})");
+  pressContinue();
+  ASSERT_EQ(_transport.SentRequests().size(), 3u);
+  EXPECT_NE(_transport.SentRequests()[2].url.find("/login/checkServer?"), std::string::npos);
+  EXPECT_FALSE(AlertShown("Connection Error"));
+  EXPECT_TRUE(Only("FB Connect Button"));
+  EXPECT_TRUE(Only("Guest Button"));
+  EXPECT_EQ(_game->_auths, std::vector<std::string>{"FB"});
 }
 
 TEST_F(LoginTest, NewerVersionAsksOrInsistsAndOpensTheStore) {

@@ -56,9 +56,15 @@ void Game::EndLoading() {
 void Game::NetworkError(int32_t error_code, const std::string& message) {
   (void)message;  // the client's error text is for the log, never for the player
   EndLoading();
-  if (error_code > 100)
-    ShowAlert(currentView, "Connection Error", "You need to be connected to the internet.", "CONTINUE",
-              nullptr, false, false);
+  if (error_code <= 100) return;
+  // A lost server check would leave the intro without buttons: CONTINUE asks again.
+  std::function<void()> retry;
+  if (_serverCheckUnanswered) {
+    _serverCheckUnanswered = false;
+    retry = [this] { SendServerCheck(); };
+  }
+  ShowAlert(currentView, "Connection Error", "You need to be connected to the internet.", "CONTINUE",
+            std::move(retry), false, false);
 }
 
 void Game::OpenGame() {
