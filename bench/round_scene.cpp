@@ -188,7 +188,7 @@ RoundSceneStats BuildRoundScene(Scene& scene) {
   for (int k = 0; k < 6; ++k) {
     Node& counter = b.Make("Counter", top, {-450.0f + k * 180, 0}, {160, 40});
     b.AddImage(counter, b.button, {0.3f, 0.3f, 0.6f, 1});
-    b.Label(counter, std::to_string(12345 * (k + 1)), {10, 0}, {120, 36}, 26);
+    b.stats.counters.emplace_back(b.Label(counter, std::to_string(12345 * (k + 1)), {10, 0}, {120, 36}, 26));
     Node& icon = b.Make("Icon", counter, {-65, 0}, {30, 30});
     b.AddImage(icon, b.ball, {1, 0.85f, 0.2f, 1});
   }
@@ -212,7 +212,11 @@ RoundSceneStats BuildRoundScene(Scene& scene) {
     b.AddImage(called, b.ball, {1, 0.9f, 0.3f, 1});
     Node& shine = b.Make("Shine", called, {-6, 6}, {10, 10});
     b.AddImage(shine, b.avatar, {1, 1, 1, 0.6f}).SetType(ImageType::Simple);
+    b.stats.ball_call.emplace_back(
+        b.Label(called, std::to_string(70 - k), {0, 0}, {30, 30}, 18, Color::Black()));
   }
+  Node& timer = b.Make("Timer", top, {480, 0}, {90, 40});
+  b.stats.timer = b.Label(timer, "3:00", {0, 0}, {90, 40}, 28);
   // Remaining labels of a busy screen (room name, bingos left, hints) to reach about 400.
   size_t extra = b.stats.labels < 400 ? 400 - b.stats.labels : 0;
   Node& hints = b.Make("Hints", view, {0, 250}, {1136, 30});
