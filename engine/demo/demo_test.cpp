@@ -8,6 +8,7 @@
 #include "engine/driver/driver.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/render/render_test_support.h"
 #include "engine/render/software_renderer.h"
 #include "platform/testing/temp_folder.h"
 
@@ -40,6 +41,7 @@ TEST(EngineDemo, HeadlessFrameShowsTheSceneAndTheDriverPlaysIt) {
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
 
   auto& renderer = static_cast<SoftwareRenderer&>(*engine->GetRenderer());
+  EXPECT_EQ(testing::GoldenMismatch(renderer, "demo"), "");
   Rgb play = PixelOf(renderer, {-480, 150});  // the green play button, off its label
   EXPECT_GT(play.g, play.r + 40);
   Rgb background = PixelOf(renderer, {-370, -280});

@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 
 #include "engine/render/resources.h"
+#include "engine/render/software_renderer.h"
 
 namespace engine::testing {
 
@@ -17,6 +19,48 @@ namespace fs = std::filesystem;
 bool Near(uint32_t p, int r, int g, int b, int tol) {
   Argb c = Split(p);
   return std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol;
+}
+
+std::string GoldenMismatch(SoftwareRenderer& renderer, const std::string& name, int tolerance) {
+  fs::path golden = fs::path(CORVELLA_SOURCE_DIR) / "engine/render/testdata/golden" / (name + ".png");
+  fs::path actual = fs::path(CORVELLA_BINARY_DIR) / "golden-diff" / (name + ".png");
+  const char* update = std::getenv("CORVELLA_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    fs::create_directories(golden.parent_path());
+    return renderer.Screenshot(golden.string()) ? "" : "cannot write " + golden.string();
+  }
+  SDL_Surface* loaded = IMG_Load(golden.string().c_str());
+  if (!loaded) return "no golden " + golden.string() + " (CORVELLA_UPDATE_GOLDEN=1 writes it)";
+  SDL_Surface* want = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  SDL_Surface* frame = renderer.Surface();
+  std::string out;
+  if (!want || want->w != frame->w || want->h != frame->h) {
+    out = "golden " + name + " has another size";
+  } else {
+    int differ = 0, worst = 0;
+    for (int y = 0; y < want->h; ++y) {
+      const auto* a =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(want->pixels) + y * want->pitch);
+      for (int x = 0; x < want->w; ++x) {
+        uint32_t p = renderer.PixelAt(x, y), q = a[x];
+        int d = 0;
+        for (int shift : {0, 8, 16})
+          d = std::max(d,
+                       std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)));
+        worst = std::max(worst, d);
+        if (d > tolerance) ++differ;
+      }
+    }
+    if (differ > 0) {
+      fs::create_directories(actual.parent_path());
+      renderer.Screenshot(actual.string());
+      out = std::to_string(differ) + " pixels of " + name + " differ (worst by " + std::to_string(worst) +
+            "); the frame is in " + actual.string();
+    }
+  }
+  if (want) SDL_FreeSurface(want);
+  return out;
 }
 
 namespace {

@@ -8,6 +8,10 @@
 
 #include "engine/math.h"
 
+namespace engine {
+class SoftwareRenderer;
+}
+
 namespace engine::testing {
 
 constexpr const char* TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -21,6 +25,12 @@ inline Argb Split(uint32_t p) {
 }
 // True when every channel of `p` is within `tol` of (r, g, b).
 bool Near(uint32_t p, int r, int g, int b, int tol = 3);
+
+// Compares the renderer's frame with engine/render/testdata/golden/<name>.png: every channel of
+// every pixel within `tolerance`. On a mismatch it writes the frame next to the build as
+// golden-diff/<name>.png and says how many pixels differ. CORVELLA_UPDATE_GOLDEN=1 rewrites the
+// golden instead (look at the picture before committing it).
+std::string GoldenMismatch(SoftwareRenderer& renderer, const std::string& name, int tolerance = 0);
 
 // A temp folder holding manifest.json and:
 //  sprites/red.png     8x8 opaque red          -> sprite "red"   (size 8x8, ppu 1)
