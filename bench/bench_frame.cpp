@@ -88,11 +88,14 @@ void BM_ChangedLabel(benchmark::State& state) {
   t.SetAlignment(4);
   t.Refresh(scale);
   int value = 12345;
+  uint64_t allocs = bench::Allocations();
   for (auto _ : state) {
     t.SetText(std::to_string(++value));
     t.Refresh(scale);
     benchmark::DoNotOptimize(t.BakedTexture());
   }
+  state.counters["allocs"] =
+      static_cast<double>(bench::Allocations() - allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ChangedLabel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

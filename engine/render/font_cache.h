@@ -7,13 +7,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace engine {
 
+// What a caller asks for; the file is borrowed for the call (a lookup copies nothing).
 struct FontKey {
-  std::string file;
+  std::string_view file;
   int pixel_size = 0;
   bool bold = false;
   bool italic = false;
@@ -39,8 +41,14 @@ class FontCache {
  private:
   FontCache() = default;
   const std::vector<unsigned char>* FileData(const std::string& file);
+  void Remember(const FontKey& key, std::string file, TTF_Font* font);
 
-  std::map<FontKey, TTF_Font*> _fonts;
+  // Keys own their file name: the FontKey of an entry points into its string.
+  struct Entry {
+    std::string file;
+    TTF_Font* font = nullptr;
+  };
+  std::map<FontKey, std::unique_ptr<Entry>> _fonts;
   std::map<std::string, std::unique_ptr<std::vector<unsigned char>>> _files;  // nullptr: unreadable
 };
 

@@ -74,6 +74,7 @@ void Resources::Clear() {
   _sequences.clear();
   _sounds.clear();
   _fonts.clear();
+  _fontFiles.clear();
   _materials.clear();
   _gradients.clear();
   _textures.clear();
@@ -240,11 +241,20 @@ std::vector<std::shared_ptr<const Sprite>> Resources::LoadSequence(const std::st
 }
 
 std::optional<std::string> Resources::FontFile(const std::string& path) {
-  if (auto it = _fonts.find(path); it != _fonts.end()) return it->second;
-  if (!path.empty() && std::filesystem::path(path).is_absolute() && std::filesystem::exists(path))
-    return path;
-  Miss("font", path);
+  if (const std::string* file = FindFontFile(path)) return *file;
   return std::nullopt;
+}
+
+const std::string* Resources::FindFontFile(const std::string& path) {
+  if (auto it = _fonts.find(path); it != _fonts.end()) return &it->second;
+  if (!path.empty() && std::filesystem::path(path).is_absolute()) {
+    // Labels bake often; a font file is looked up on disk once per path, not per bake.
+    auto [it, fresh] = _fontFiles.try_emplace(path, false);
+    if (fresh) it->second = std::filesystem::exists(path);
+    if (it->second) return &it->first;
+  }
+  Miss("font", path);
+  return nullptr;
 }
 
 std::optional<SoundInfo> Resources::GetSound(const std::string& path) {

@@ -91,6 +91,8 @@ class Resources {
   std::vector<std::shared_ptr<const Sprite>> LoadSequence(const std::string& path);
   // Installed font file for "Fonts/..." (an existing file path is accepted as is).
   std::optional<std::string> FontFile(const std::string& path);
+  // The same without a copy: valid until the manifest changes; nullptr when unknown (logged).
+  const std::string* FindFontFile(const std::string& path);
   std::optional<SoundInfo> GetSound(const std::string& path);
   std::optional<FontMaterial> GetMaterial(const std::string& name);
   std::optional<GradientPreset> GetGradient(const std::string& name);
@@ -131,6 +133,7 @@ class Resources {
   std::map<std::string, std::vector<std::string>> _sequences;
   std::map<std::string, SoundInfo> _sounds;
   std::map<std::string, std::string> _fonts;
+  std::map<std::string, bool> _fontFiles;  // font files named by absolute path: found on disk
   std::map<std::string, FontMaterial> _materials;
   std::map<std::string, GradientPreset> _gradients;
   std::map<std::string, std::weak_ptr<Texture>> _textures;

@@ -138,19 +138,20 @@ void Text::Bake(Vec2 box, float k) {
   _renderedBlock = {};
   if (_text.empty()) return;
   auto& res = Resources::Instance();
-  std::string file = FALLBACK_FONT_FILE;
+  static const std::string fallback = FALLBACK_FONT_FILE;
+  const std::string* file = &fallback;
   if (!_font.empty()) {
-    auto f = res.FontFile(_font);
-    if (!f) return;  // logged by Resources; an unknown font draws nothing
-    file = *f;
+    file = res.FindFontFile(_font);
+    if (!file) return;  // logged by Resources; an unknown font draws nothing
   }
   std::optional<FontMaterial> material;
   if (!_material.empty()) material = res.GetMaterial(_material);
 
-  auto spans = TextLayout::WithFallback(RichText::Parse(_text, _rich), file, FALLBACK_FONT_FILE);
-  LayoutRequest req;
-  req.font_file = file;
-  req.fallback_file = FALLBACK_FONT_FILE;
+  auto spans = TextLayout::WithFallback(RichText::Parse(_text, _rich), *file, fallback);
+  // Kept between bakes so the font names are not copied into fresh strings each time.
+  static thread_local LayoutRequest req;
+  req.font_file = *file;
+  req.fallback_file = fallback;
   float size = _bestFit == BestFit::On ? static_cast<float>(_bestFitMax) : static_cast<float>(_fontSize);
   req.size = size * k;
   req.min_size = static_cast<float>(_bestFitMin) * k;
@@ -161,24 +162,29 @@ void Text::Bake(Vec2 box, float k) {
   req.best_fit = _bestFit;
   auto layout = TextLayout::Layout(spans, req);
 
-  TextPaint paint;
-  paint.font_file = file;
-  paint.fallback_file = FALLBACK_FONT_FILE;
+  static thread_local TextPaint paint;
+  paint.font_file = *file;
+  paint.fallback_file = fallback;
   paint.color = ToRgba8(_color, 1);
   paint.alignment = _alignment;
   // Effect distances are design units, y up; the bitmap is pixels, y down.
   auto effect = [k](const GraphicEffect& e) {
     return TextEffect{ToRgba8(e.color, e.color.a), e.distance.x * k, -e.distance.y * k};
   };
+  paint.shadow.reset();
+  paint.outline.reset();
+  paint.material.reset();
   if (_shadow) paint.shadow = effect(*_shadow);
   if (_outline) paint.outline = effect(*_outline);
   if (material)
     paint.material = TextMaterialStyle{material->face, material->outline, material->outline_width * k};
-  paint.gradients = [&res](const std::string& name) -> std::optional<GradientColors> {
-    auto g = res.GetGradient(name);
-    if (!g) return std::nullopt;
-    return GradientColors{g->top, g->bottom};
-  };
+  if (!paint.gradients) {
+    paint.gradients = [](const std::string& name) -> std::optional<GradientColors> {
+      auto g = Resources::Instance().GetGradient(name);
+      if (!g) return std::nullopt;
+      return GradientColors{g->top, g->bottom};
+    };
+  }
   auto bitmap = TextRasterizer::Bake(spans, layout, paint);
   ++_bakeCount;
   _renderedSize = layout.size / k;

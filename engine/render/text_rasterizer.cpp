@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "engine/render/font_cache.h"
 
@@ -18,70 +20,115 @@ int CountGlyphs(const std::string& utf8) {
   return n;
 }
 
-// Straight-alpha RGBA canvas; channels kept apart for simple blending.
+// Straight-alpha ARGB canvas (the texture's own layout, so the result is copied row by row),
+// with the bounds of the pixels painted so far: passes and the crop only visit those.
 struct Canvas {
   int w = 0, h = 0;
-  std::vector<uint8_t> px;  // r g b a
-  Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_ * 4, 0) {}
+  uint32_t* px = nullptr;
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inked pixels, inclusive; x1 < x0 when none
+  // Scratch memory is kept between bakes (one per canvas role) and kept all zero: a canvas
+  // clears what it painted when it goes, so the next bake neither allocates nor clears it all.
+  Canvas(std::vector<uint32_t>& scratch, int w_, int h_) : w(w_), h(h_) {
+    size_t need = static_cast<size_t>(w_) * h_;
+    if (scratch.size() < need) scratch.resize(need, 0);
+    px = scratch.data();
+    x0 = w_, y0 = h_;
+  }
+  ~Canvas() {
+    for (int y = y0; y <= y1 && x0 <= x1; ++y) std::fill(Row(y) + x0, Row(y) + x1 + 1, 0u);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  uint32_t* Row(int y) const { return px + static_cast<size_t>(y) * w; }
+  void Mark(int y, int first, int last) {
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  bool Empty() const { return x1 < x0; }
 };
 
-inline void Over(uint8_t* d, int r, int g, int b, int a) {
-  if (a <= 0) return;
-  int da = d[3];
+inline void Over(uint32_t& pixel, int r, int g, int b, int a) {
+  int da = static_cast<int>(pixel >> 24);
   if (da == 0 || a >= 255) {
-    d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b);
-    d[3] = static_cast<uint8_t>(a);
+    pixel = (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+            (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
     return;
   }
+  int dr = static_cast<int>((pixel >> 16) & 255), dg = static_cast<int>((pixel >> 8) & 255),
+      db = static_cast<int>(pixel & 255);
   int inv = 255 - a;
   int oa = a * 255 + da * inv;  // scaled by 255
-  d[0] = static_cast<uint8_t>((r * a * 255 + d[0] * da * inv) / oa);
-  d[1] = static_cast<uint8_t>((g * a * 255 + d[1] * da * inv) / oa);
-  d[2] = static_cast<uint8_t>((b * a * 255 + d[2] * da * inv) / oa);
-  d[3] = static_cast<uint8_t>(oa / 255);
+  auto mix = [&](int s, int d) { return static_cast<uint32_t>((s * a * 255 + d * da * inv) / oa); };
+  pixel = (static_cast<uint32_t>(oa / 255) << 24) | (mix(r, dr) << 16) | (mix(g, dg) << 8) | mix(b, db);
 }
 
 // Paints glyph coverage (the alpha of a white TTF render) in a colour that may vary by row.
 template <class RowColor>
 void PaintCoverage(Canvas& c, SDL_Surface* glyphs, int x0, int y0, RowColor row_color) {
   SDL_LockSurface(glyphs);
+  int from = std::max(0, -x0), to = std::min(glyphs->w, c.w - x0);
   for (int y = 0; y < glyphs->h; ++y) {
     int cy = y0 + y;
     if (cy < 0 || cy >= c.h) continue;
     Rgba8 col = row_color(cy);
     const auto* src =
         reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
-    uint8_t* dst_row = c.px.data() + static_cast<size_t>(cy) * c.w * 4;
-    for (int x = 0; x < glyphs->w; ++x) {
-      int cx = x0 + x;
-      if (cx < 0 || cx >= c.w) continue;
+    uint32_t* dst = c.Row(cy) + x0;
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x) {
+      // Most of a glyph run is empty: step over pairs of clear pixels at once.
+      if (x + 1 < to && ((src[x] | src[x + 1]) >> 24) == 0) {
+        ++x;
+        continue;
+      }
       int cov = static_cast<int>(src[x] >> 24);
       if (!cov) continue;
-      Over(dst_row + cx * 4, col.r, col.g, col.b, cov * col.a / 255);
+      int a = cov * col.a / 255;
+      if (a <= 0) continue;
+      Over(dst[x], col.r, col.g, col.b, a);
+      if (first < 0) first = x;
+      last = x;
     }
+    if (first >= 0) c.Mark(cy, x0 + first, x0 + last);
   }
   SDL_UnlockSurface(glyphs);
 }
 
 // Paints the alpha shape of `src` in one colour at an offset.
 void PaintShape(Canvas& dst, const Canvas& src, int dx, int dy, Rgba8 col) {
-  for (int y = 0; y < src.h; ++y) {
+  if (src.Empty()) return;
+  int from = std::max(src.x0, -dx), to = std::min(src.x1, dst.w - 1 - dx);
+  for (int y = src.y0; y <= src.y1; ++y) {
     int ty = y + dy;
     if (ty < 0 || ty >= dst.h) continue;
-    const uint8_t* s = src.px.data() + static_cast<size_t>(y) * src.w * 4;
-    uint8_t* d = dst.px.data() + static_cast<size_t>(ty) * dst.w * 4;
-    for (int x = 0; x < src.w; ++x) {
-      int tx = x + dx;
-      if (tx < 0 || tx >= dst.w) continue;
-      int a = s[x * 4 + 3];
-      if (a) Over(d + tx * 4, col.r, col.g, col.b, a * col.a / 255);
+    const uint32_t* s = src.Row(y);
+    uint32_t* d = dst.Row(ty) + dx;
+    int first = -1, last = -1;
+    for (int x = from; x <= to; ++x) {
+      int a = static_cast<int>(s[x] >> 24) * col.a / 255;
+      if (a <= 0) continue;
+      Over(d[x], col.r, col.g, col.b, a);
+      if (first < 0) first = x;
+      last = x;
     }
+    if (first >= 0) dst.Mark(ty, first + dx, last + dx);
   }
 }
 
 void PaintCanvas(Canvas& dst, const Canvas& src) {
-  for (size_t i = 0; i < src.px.size(); i += 4)
-    if (src.px[i + 3]) Over(dst.px.data() + i, src.px[i], src.px[i + 1], src.px[i + 2], src.px[i + 3]);
+  if (src.Empty()) return;
+  for (int y = src.y0; y <= src.y1; ++y) {
+    const uint32_t* s = src.Row(y);
+    uint32_t* d = dst.Row(y);
+    for (int x = src.x0; x <= src.x1; ++x) {
+      uint32_t p = s[x];
+      if (p >> 24)
+        Over(d[x], static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+             static_cast<int>(p & 255), static_cast<int>(p >> 24));
+    }
+  }
+  dst.Mark(src.y0, src.x0, src.x1);
+  dst.Mark(src.y1, src.x0, src.x1);
 }
 
 Rgba8 Mul(Rgba8 a, Rgba8 b) {
@@ -113,7 +160,8 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
   int pad = mat_w + extent(paint.shadow) + extent(paint.outline) + static_cast<int>(layout.size * 0.25f) + 1;
   int w = static_cast<int>(std::ceil(layout.width)) + 2 * pad;
   int h = static_cast<int>(std::ceil(layout.height)) + 2 * pad;
-  Canvas body(w, h);
+  static thread_local std::vector<uint32_t> body_memory, final_memory;
+  Canvas body(body_memory, w, h);
   int glyphs = 0;
   int column = std::clamp(paint.alignment, 0, 8) % 3;
   Rgba8 face_tint = paint.material ? paint.material->face : Rgba8{};
@@ -165,42 +213,36 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
   g_glyph_renders += static_cast<uint64_t>(glyphs);
   out.glyphs = glyphs;
 
-  Canvas final_canvas(w, h);
-  if (paint.shadow) {
-    PaintShape(final_canvas, body, static_cast<int>(std::lround(paint.shadow->dx)),
-               static_cast<int>(std::lround(paint.shadow->dy)), paint.shadow->color);
+  // Effects need a second canvas under the body; plain labels are the body itself.
+  bool effects = paint.shadow || paint.outline;
+  std::optional<Canvas> layered;
+  if (effects) {
+    layered.emplace(final_memory, w, h);
+    if (paint.shadow) {
+      PaintShape(*layered, body, static_cast<int>(std::lround(paint.shadow->dx)),
+                 static_cast<int>(std::lround(paint.shadow->dy)), paint.shadow->color);
+    }
+    if (paint.outline) {
+      int dx = static_cast<int>(std::lround(paint.outline->dx)),
+          dy = static_cast<int>(std::lround(paint.outline->dy));
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) PaintShape(*layered, body, sx * dx, sy * dy, paint.outline->color);
+    }
+    PaintCanvas(*layered, body);
   }
-  if (paint.outline) {
-    int dx = static_cast<int>(std::lround(paint.outline->dx)),
-        dy = static_cast<int>(std::lround(paint.outline->dy));
-    for (int sx : {-1, 1})
-      for (int sy : {-1, 1}) PaintShape(final_canvas, body, sx * dx, sy * dy, paint.outline->color);
-  }
-  PaintCanvas(final_canvas, body);
+  const Canvas& final_canvas = effects ? *layered : body;
 
   // Crop to the inked pixels: the margin was only room for effects, and every transparent pixel
   // kept would be read again on every frame the label is drawn.
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = final_canvas.px.data() + static_cast<size_t>(y) * w * 4;
-    for (int x = 0; x < w; ++x)
-      if (s[x * 4 + 3]) {
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-  }
-  if (x1 < 0) return out;
+  if (final_canvas.Empty()) return out;
+  int x0 = final_canvas.x0, y0 = final_canvas.y0, x1 = final_canvas.x1, y1 = final_canvas.y1;
   auto texture = Texture::Create(x1 - x0 + 1, y1 - y0 + 1);
   if (!texture) return out;
   SDL_Surface* dst = texture->Surface();
   SDL_LockSurface(dst);
   for (int y = y0; y <= y1; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (y - y0) * dst->pitch);
-    const uint8_t* s = final_canvas.px.data() + static_cast<size_t>(y) * w * 4;
-    for (int x = x0; x <= x1; ++x) {
-      const uint8_t* p = s + x * 4;
-      row[x - x0] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
+    std::copy(final_canvas.Row(y) + x0, final_canvas.Row(y) + x1 + 1, row);
   }
   SDL_UnlockSurface(dst);
   out.texture = std::move(texture);

@@ -65,8 +65,7 @@ bool Texture::SaveJpg(const std::string& file, int quality) const {
 std::shared_ptr<Texture> Texture::Create(int w, int h) {
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return nullptr;
-  SDL_FillRect(s, nullptr, 0);
+  if (!s) return nullptr;  // SDL hands out new surfaces cleared
   return FromSurface(s);
 }
 
