@@ -14,16 +14,17 @@ std::string Node::GetPath() const {
   return _parent ? _parent->GetPath() + "/" + _name : _name;
 }
 
-bool Node::IsActiveInHierarchy() const {
-  for (const Node* n = this; n; n = n->_parent)
-    if (!n->_activeSelf) return false;
-  return true;
+void Node::UpdateActiveInHierarchy() {
+  bool active = _activeSelf && (!_parent || _parent->_activeInHierarchy);
+  _activeInHierarchy = active;
+  for (auto& child : _children) child->UpdateActiveInHierarchy();
 }
 
 void Node::SetActive(bool active) {
   if (_activeSelf == active) return;
   bool was = IsActiveInHierarchy();
   _activeSelf = active;
+  UpdateActiveInHierarchy();
   NotifyActiveChanged(was);
 }
 
@@ -82,14 +83,16 @@ void Node::SetParent(Node* parent, Placement placement) {
   from.erase(it);
   _parent = parent;
   (parent ? parent->_children : _scene->_roots).push_back(std::move(self));
+  Invalidate();
+  UpdateActiveInHierarchy();
 
   if (placement == Placement::KeepWorld) {
     float parentRot;
     Vec2 parentScale;
     WorldRotationScale(parent, parentRot, parentScale);
-    _rotation = worldRot - parentRot;
-    _scale = {parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
-              parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y};
+    SetRotation(worldRot - parentRot);
+    SetScale(Vec2{parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+                  parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y});
     SetWorldPosition(worldPos);
   }
   NotifyActiveChanged(wasActive);
@@ -141,12 +144,31 @@ Vec2 Node::AnchorReference() const {
   return anchor.Scaled(ParentSize()) - ParentPivotOffset();
 }
 
+void Node::Invalidate() {
+  if (_placementDirty) return;
+  _placementDirty = true;
+  for (auto& child : _children) child->Invalidate();
+}
+
+void Node::UpdatePlacement() const {
+  if (!_placementDirty) return;
+  // The parent first (it may be marked too): the size and pivot offset below read it.
+  if (_parent) _parent->UpdatePlacement();
+  _size = (_anchorMax - _anchorMin).Scaled(ParentSize()) + _sizeDelta;
+  Affine m = Affine::Translate(GetLocalPosition());
+  if (_rotation != 0) m = m * Affine::Rotate(_rotation);
+  if (_scale != Vec2{1, 1}) m = m * Affine::Scale(_scale);
+  _world = _parent ? _parent->_world * m : m;
+  _placementDirty = false;
+}
+
 Vec2 Node::GetSize() const {
-  return (_anchorMax - _anchorMin).Scaled(ParentSize()) + _sizeDelta;
+  UpdatePlacement();
+  return _size;
 }
 
 void Node::SetSize(Vec2 size) {
-  _sizeDelta = size - (_anchorMax - _anchorMin).Scaled(ParentSize());
+  SetSizeDelta(size - (_anchorMax - _anchorMin).Scaled(ParentSize()));
 }
 
 Vec2 Node::GetLocalPosition() const {
@@ -154,7 +176,7 @@ Vec2 Node::GetLocalPosition() const {
 }
 
 void Node::SetLocalPosition(Vec2 position) {
-  _anchoredPosition = position - AnchorReference();
+  SetAnchoredPosition(position - AnchorReference());
 }
 
 Vec2 Node::GetWorldPosition() const {
@@ -178,7 +200,8 @@ Affine Node::LocalMatrix() const {
 }
 
 Affine Node::WorldMatrix() const {
-  return _parent ? _parent->WorldMatrix() * LocalMatrix() : LocalMatrix();
+  UpdatePlacement();
+  return _world;
 }
 
 void Node::Attach(std::unique_ptr<Component> component) {

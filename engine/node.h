@@ -39,7 +39,7 @@ class Node : public Trackable {
 
   // Active flags. A node is active in the hierarchy when it and all its ancestors are active.
   bool IsActiveSelf() const { return _activeSelf; }
-  bool IsActiveInHierarchy() const;
+  bool IsActiveInHierarchy() const { return _activeInHierarchy; }
   void SetActive(bool active);
 
   // Hierarchy. Later siblings draw on top. A node without parent is a root of the scene.
@@ -59,22 +59,23 @@ class Node : public Trackable {
   // Rect transform values.
   Vec2 GetAnchorMin() const { return _anchorMin; }
   Vec2 GetAnchorMax() const { return _anchorMax; }
-  void SetAnchorMin(Vec2 v) { _anchorMin = v; }
-  void SetAnchorMax(Vec2 v) { _anchorMax = v; }
-  void SetAnchors(Vec2 min, Vec2 max) { _anchorMin = min, _anchorMax = max; }
+  void SetAnchorMin(Vec2 v) { Set(_anchorMin, v); }
+  void SetAnchorMax(Vec2 v) { Set(_anchorMax, v); }
+  void SetAnchors(Vec2 min, Vec2 max) { Set(_anchorMin, min), Set(_anchorMax, max); }
   Vec2 GetPivot() const { return _pivot; }
-  void SetPivot(Vec2 v) { _pivot = v; }
+  void SetPivot(Vec2 v) { Set(_pivot, v); }
   Vec2 GetAnchoredPosition() const { return _anchoredPosition; }
-  void SetAnchoredPosition(Vec2 v) { _anchoredPosition = v; }
+  void SetAnchoredPosition(Vec2 v) { Set(_anchoredPosition, v); }
   Vec2 GetSizeDelta() const { return _sizeDelta; }
-  void SetSizeDelta(Vec2 v) { _sizeDelta = v; }
+  void SetSizeDelta(Vec2 v) { Set(_sizeDelta, v); }
   Vec2 GetScale() const { return _scale; }
-  void SetScale(Vec2 v) { _scale = v; }
-  void SetScale(float uniform) { _scale = {uniform, uniform}; }
+  void SetScale(Vec2 v) { Set(_scale, v); }
+  void SetScale(float uniform) { Set(_scale, Vec2{uniform, uniform}); }
   float GetRotation() const { return _rotation; }  // degrees, counter-clockwise
-  void SetRotation(float degrees) { _rotation = degrees; }
+  void SetRotation(float degrees) { Set(_rotation, degrees); }
 
-  // Derived placement.
+  // Derived placement, cached: a change of a node's values (or its parent's, or the screen's)
+  // marks it and its descendants for recomputation, so reading costs the same at any depth.
   Vec2 GetSize() const;           // the rect's size
   void SetSize(Vec2 size);        // keeps the anchors, adjusts size_delta
   Vec2 GetLocalPosition() const;  // pivot relative to the parent's pivot
@@ -143,6 +144,18 @@ class Node : public Trackable {
   Vec2 ParentPivotOffset() const;  // parent's pivot inside its rect, from the rect's lower-left corner
   Vec2 AnchorReference() const;    // anchor reference point relative to the parent's pivot
   void NotifyActiveChanged(bool wasActive);
+  template <class V>
+  void Set(V& field, const V& value) {
+    if (field == value) return;
+    field = value;
+    Invalidate();
+  }
+  // Marks this node and its descendants: their size and world matrix are computed again on use.
+  // A marked node's descendants are all marked, so marking stops at one that already is.
+  void Invalidate();
+  void UpdatePlacement() const;
+  // Recomputes the cached active-in-hierarchy flag of this subtree (after SetActive or a move).
+  void UpdateActiveInHierarchy();
 
   Scene* _scene;
   std::string _name;
@@ -150,6 +163,7 @@ class Node : public Trackable {
   std::vector<std::unique_ptr<Node>> _children;
   std::vector<std::unique_ptr<Component>> _components;
   bool _activeSelf = true;
+  bool _activeInHierarchy = true;  // _activeSelf of this node and of all its ancestors
   bool _destroyQueued = false;
   Vec2 _anchorMin{0.5f, 0.5f};
   Vec2 _anchorMax{0.5f, 0.5f};
@@ -158,6 +172,9 @@ class Node : public Trackable {
   Vec2 _sizeDelta{100, 100};
   Vec2 _scale{1, 1};
   float _rotation = 0;
+  mutable bool _placementDirty = true;
+  mutable Vec2 _size;
+  mutable Affine _world;
 };
 
 }  // namespace engine

@@ -175,3 +175,46 @@ TEST(NodeHierarchy, ActiveFlagsDriveEnableAndDisable) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Placement is cached: every change above a node must reach it, read after read.
+TEST(NodeTransform, CachedPlacementFollowsEveryChangeAbove) {
+  Scene scene({1000, 500});
+  Node& root = scene.CreateNode("Root");
+  root.SetAnchors({0, 0}, {1, 1});
+  root.SetSizeDelta({0, 0});
+  Node& mid = scene.CreateNode("Mid", &root);
+  mid.SetAnchors({0, 0}, {1, 1});
+  mid.SetSizeDelta({-100, -100});
+  Node& leaf = scene.CreateNode("Leaf", &mid);
+  leaf.SetAnchors({1, 1}, {1, 1});
+  leaf.SetPivot({1, 1});
+  leaf.SetSizeDelta({10, 10});
+  ExpectNear(leaf.GetWorldPosition(), {450, 200});  // mid's top right corner
+
+  scene.SetScreenSize({2000, 1000});
+  ExpectNear(mid.GetSize(), {1900, 900});
+  ExpectNear(leaf.GetWorldPosition(), {950, 450});
+  mid.SetPivot({0, 0});  // the rect now starts at the parent's lower left corner
+  ExpectNear(leaf.GetWorldPosition(), {900, 400});
+  root.SetAnchoredPosition({100, 0});
+  ExpectNear(leaf.GetWorldPosition(), {1000, 400});
+  root.SetScale(2);
+  ExpectNear(leaf.GetWorldPosition(), {1900, 800});
+  root.SetScale(1);
+  root.SetRotation(90);
+  ExpectNear(leaf.GetWorldPosition(), {100 - 400, 900});
+
+  Node& other = scene.CreateNode("Other");
+  other.SetSizeDelta({200, 100});
+  other.SetAnchoredPosition({-300, 0});
+  leaf.SetParent(&other, Placement::KeepLocal);
+  ExpectNear(leaf.GetWorldPosition(), {-200, 50});
+  other.SetSizeDelta({400, 100});
+  ExpectNear(leaf.GetWorldPosition(), {-100, 50});
+}
+
+}  // namespace
+}  // namespace engine

@@ -27,6 +27,12 @@ Scene::~Scene() {
   _routines.reset();
 }
 
+void Scene::SetScreenSize(Vec2 size) {
+  if (size == _screenSize) return;
+  _screenSize = size;
+  for (auto& root : _roots) root->Invalidate();
+}
+
 Node& Scene::CreateNode(std::string name, Node* parent) {
   std::unique_ptr<Node> node(new Node(*this, std::move(name)));
   Node& ref = *node;

@@ -56,7 +56,7 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   Vec2 ScreenSize() const { return _screenSize; }
-  void SetScreenSize(Vec2 size) { _screenSize = size; }
+  void SetScreenSize(Vec2 size);
 
   // A new node, a child of `parent` (keeping its local placement) or a new root.
   Node& CreateNode(std::string name = "Node", Node* parent = nullptr);
