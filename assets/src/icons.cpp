@@ -69,6 +69,25 @@ std::vector<ArtSpec> IconSprites() {
     GlossyCircle(cr, 30, 30, 27, c.style->Button("purple"), 1.5);
     Bolt(cr, 30, 30, 42, {1, 0.86, 0.2, 1});
   });
+  // The gear on the lobby's settings button.
+  b.Add("icon_settings", 60, 60, [](cairo_t* cr, const ArtContext&) {
+    constexpr int TEETH = 8;
+    cairo_new_path(cr);
+    for (int i = 0; i < 2 * TEETH; ++i) {
+      const double a0 = PI * i / TEETH, a1 = PI * (i + 1) / TEETH;
+      const double r = i % 2 == 0 ? 26 : 19;
+      cairo_arc(cr, 30, 30, r, a0, a1);
+    }
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, 30, 30, 9, 2 * PI, 0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, WHITE);
+    cairo_fill(cr);
+  });
   b.Add("icon_quest", 100, 100, [](cairo_t* cr, const ArtContext&) { Scroll(cr, 50, 50, 100); });
   b.Add("icon_timer", 60, 60, [](cairo_t* cr, const ArtContext&) { Hourglass(cr, 30, 30, 58); });
   b.Add("icon_lock", 60, 60,

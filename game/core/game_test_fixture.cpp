@@ -160,6 +160,17 @@ std::vector<engine::Node*> GameFixture::FindAll(const std::string& name) const {
   return out;
 }
 
+Game& GameFixture::LogInAsGuest(const std::string& answer, const std::string& auths) {
+  AnswerNext("/login/checkServer", R"({"result":1,"message":")" + auths + R"("})");
+  Boot();
+  Step();
+  AnswerNext("/login/loginUser", answer);
+  _game->Login("", "", "GUEST", "");
+  for (int i = 0; i < 10 && !_game->isLoaded; ++i) Step();
+  EXPECT_TRUE(_game->isLoaded) << "the login answer did not open the lobby";
+  return *_game;
+}
+
 bool GameFixture::AlertShown(const std::string& title) const {
   for (auto* alert : FindAll("Alert"))
     for (auto& text : Texts(*alert))

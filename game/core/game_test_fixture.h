@@ -88,6 +88,10 @@ class GameFixture : public ::testing::Test {
   std::vector<engine::Node*> FindAll(const std::string& name) const;
   bool AlertShown(const std::string& title) const;
 
+  // Boots, answers the server check with `auths` (the offered sign-ins, ":"-separated) and logs in
+  // as a guest whose login answer is `answer`; runs frames until the lobby has opened.
+  Game& LogInAsGuest(const std::string& answer, const std::string& auths = "GUEST");
+
   std::unique_ptr<platform::testing::TempFolder> _folder;
   std::filesystem::path _dir;
   platform::ManualClock _clock;

@@ -117,6 +117,7 @@ void BuildTopBar(Game& game, engine::Node& view) {
       Place(Game::CreateSpriteButton("Settings Button", "bt_blue_circle", {60, 60},
                                      Pressed(game, [](Game& g) { g.ShowSetting(TopBarParent(g)); }), 0),
             bar, {W / 2 - 50, H / 2 - 35});
+  Place(Game::CreateSpriteImage("Icon", "icon_settings", {40, 40}, 0), settings, {0, 0});
 
   TopBar::Buttons inactive{engine::Ref<engine::Button>(profile.GetComponent<engine::Button>())};
   inactive.insert(inactive.end(), plus.begin(), plus.end());

@@ -31,16 +31,10 @@ constexpr const char* THEMES = R"([
 class LobbyTest : public testing::GameFixture {
  protected:
   // Logs in as a guest whose account is `user` (JSON members) and opens the lobby.
-  Game& LogIn(const std::string& user, const std::string& extra = "") {
-    AnswerNext("/login/checkServer", R"({"result":1,"message":"GUEST"})");
-    Boot();
-    Step();
-    AnswerNext("/login/loginUser", R"({"result":1,"user_packet":{"user_id":5,)" + user +
-                                       R"(},"theme_packet":)" + THEMES + extra + "}");
-    _game->Login("", "", "GUEST", "");
-    for (int i = 0; i < 10 && !_game->isLoaded; ++i) Step();
-    EXPECT_TRUE(_game->isLoaded);
-    return *_game;
+  Game& LogIn(const std::string& user, const std::string& extra = "", const std::string& auths = "GUEST") {
+    return LogInAsGuest(
+        R"({"result":1,"user_packet":{"user_id":5,)" + user + R"(},"theme_packet":)" + THEMES + extra + "}",
+        auths);
   }
   // The pager's tiles, page 1 first, then the extra tile.
   std::vector<engine::Node*> Tiles() const {
@@ -176,16 +170,10 @@ TEST_F(LobbyTest, BottomRowFollowsTheAccount) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    AnswerNext("/login/checkServer", R"({"result":1,"message":")" + c.auths + R"("})");
-    Boot();
-    Step();
-    AnswerNext("/login/loginUser", R"({"result":1,"user_packet":{"user_id":5,)" + c.user +
-                                       R"(},"quest_packet":{"news":)" + std::to_string(c.quest_news) +
-                                       R"(},"inbox_packet":[{"gift_id":1},{"gift_id":2}],"theme_packet":)" +
-                                       THEMES + "}");
-    _game->Login("", "", "GUEST", "");
-    for (int i = 0; i < 10 && !_game->isLoaded; ++i) Step();
-    ASSERT_TRUE(_game->isLoaded);
+    LogIn(c.user,
+          R"(,"quest_packet":{"news":)" + std::to_string(c.quest_news) +
+              R"(},"inbox_packet":[{"gift_id":1},{"gift_id":2}])",
+          c.auths);
     engine::Node& base = *_game->mainView->Find("Main Base");
     EXPECT_EQ(base.Find("Inbox Button") != nullptr, c.inbox);
     engine::Node* badge = base.Find("Inbox Button/Inbox Badge");

@@ -66,8 +66,9 @@ engine::Node& SidePanel(Game& game, engine::Node& base, const char* name, float 
   engine::Node& button = Place(Game::CreateSpriteButton("Button", "round_13", {200, 120}, PANEL_BUTTON,
                                                         Pressed(game, std::move(action)), 1),
                                frame, {0, 0});
-  Outline(Label("Title", Game::COMMON_FONT, title, 26, engine::Color::White(), {190, 36}, button, {0, 30}),
-          0.5f);
+  if (!title.empty())
+    Outline(Label("Title", Game::COMMON_FONT, title, 26, engine::Color::White(), {190, 36}, button, {0, 30}),
+            0.5f);
   Place(Game::CreateSpriteImage("Count BG", "round_17", {180, 70}, engine::Color(0, 0, 0, 0.6f), 1), button,
         {0, -20});
   return button;
@@ -209,12 +210,12 @@ void CardCount(Game& game, engine::Node& table, int32_t n, const protocol::Theme
   if (locked) {
     engine::Node& icon = Place(
         Game::CreateSpriteImage("Icon Cards", sprite, {0, 0}, engine::Color(0, 0, 0, 0.5f), 0), table, at);
-    Place(Game::CreateSpriteImage("Lock", "icon_lock", {40, 40}, colour, 0), icon, {-40, -35});
+    Place(Game::CreateSpriteImage("Lock", "icon_lock", {40, 40}, colour, 0), icon, {-54, -35});
     const int32_t level = n - 5 < static_cast<int32_t>(theme.card_level.size()) ? theme.card_level[n - 5] : 0;
     Place(Game::CreateLabel("Unlock Info", Game::COMMON_FONT,
                             "Unlock at\nLv. <size=32>" + std::to_string(level) + "</size>", 27, colour,
-                            {90, 60}, 4, 0.65f),
-          icon, {20, -35});
+                            {130, 64}, 4, 0.65f),
+          icon, {26, -35});
     return;
   }
   engine::Node& card =
@@ -274,7 +275,7 @@ void Game::OpenTheme(int32_t theme_index) {
   engine::Node& back = Place(CreateSpriteButton("Back Button", "bt_green", {60, 60},
                                                 Pressed(*this, [](Game& g) { LeaveRoom(g, false); }), 1),
                              base, {50 - W / 2, H / 2 - 35});
-  Place(CreateSpriteImage("Icon", "icon_arrow_back", {0, 0}, 0), back, {0, 0});
+  Place(CreateSpriteImage("Icon", "icon_arrow_back", {42, 35}, 0), back, {0, 2});
   HelpButton(*this, base, "Theme Info", "bt_blue_circle", {50 - W / 2, 50 - H / 2},
              [](Game& g) { g.ShowRules(g.themeView); });
   PowerupsAndKeys(*this, base, "Items", "Keys");
@@ -339,7 +340,8 @@ void Game::OpenSpecialTheme(int32_t theme_index) {
                              table, {200, -155});
   Outline(Label("Text", BUTTON_FONT, "PLAY", 35, CREAM, {120, 50}, play, {-45, 0}), 0.4f);
   Place(CreateSpriteImage("Chip", "icon_chip", {36, 36}, 0), play, {20, 0});
-  auto cost = TextOf(Label("Cost", NUMBER_FONT, "", 30, YELLOW, {80, 40}, play, {70, 0}, 5));
+  auto cost = TextOf(Label("Cost", NUMBER_FONT, "", 30, YELLOW, {50, 40}, play, {70, 0}, 5));
+  Outline(cost->GetNode(), 0.5f);
 
   // The rewards per bingo count.
   engine::Node& box = Place(CreateSpriteImage("Box", "round_17_line", {400, 240}, 1), table, {-130, 0});
@@ -374,8 +376,7 @@ void Game::OpenSpecialTheme(int32_t theme_index) {
   engine::Node& cards =
       Place(CreateSpriteImage("Cards", "card_" + std::to_string(_card), {0, 0}, 0), table, {200, 70});
   Outline(Label("Title", BUTTON_FONT, "CARDS", 28, engine::Color::White(), {150, 36}, cards, {0, 90}), 0.5f);
-  auto cards_text =
-      TextOf(Label("Value", NUMBER_FONT, "", 50, engine::Color::White(), {100, 70}, cards, {0, 0}));
+  auto cards_text = TextOf(Label("Value", NUMBER_FONT, "", 50, PANEL_BUTTON, {100, 70}, cards, {0, -10}));
   engine::Ref<engine::Node> cards_ref(cards);
 
   engine::Ref<Game> self(this);

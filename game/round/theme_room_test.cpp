@@ -1,0 +1,183 @@
+// The theme rooms: card counts and their locks, the unlock buttons, the power-up shortage popup,
+// the special room's choice, and rooms that survive a card-unlock answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/button.h"
+#include "engine/node.h"
+#include "game/core/game_test_fixture.h"
+#include "game/ui/paging.h"
+#include "game/ui/top_bar.h"
+
+namespace game {
+namespace {
+
+constexpr const char* THEMES = R"([
+  {"theme_id":1,"theme_name":"carnival","type":1,"open_level":1},
+  {"theme_id":2,"theme_name":"meadow","type":0,"open_level":1,"cost":3,"unlock_level":"5,12,12,20",
+   "tier":1,"puzzle_size":3,"collected_piece":"2|3"},
+  {"theme_id":3,"theme_name":"harbor","type":0,"open_level":1,"cost":2,"unlock_level":"5,12,8,20"},
+  {"theme_id":4,"theme_name":"lagoon","type":1,"open_level":1}])";
+
+class ThemeRoomTest : public testing::GameFixture {
+ protected:
+  // The lobby of a guest of `level` holding `powerups` power-ups; `extra` adds answer members.
+  Game& LogIn(int32_t level, int32_t powerups, const std::string& extra = "") {
+    return LogInAsGuest(R"({"result":1,"user_packet":{"user_id":5,"chip":500,"key":3,"level":)" +
+                        std::to_string(level) + R"(,"powerup_single_daub":)" + std::to_string(powerups) +
+                        R"(},"theme_packet":)" + THEMES + extra + "}");
+  }
+  engine::Node& Table() { return *_game->themeView->Find("Base/Card Table"); }
+  // The texts of every count's element in the grid, by kind ("Card Button", "Icon Cards", ...).
+  std::vector<std::vector<std::string>> Counts(const std::string& kind) {
+    std::vector<std::vector<std::string>> out;
+    engine::Node& table = Table();
+    for (size_t i = 0; i < table.ChildCount(); ++i)
+      if (table.GetChild(i).GetName() == kind && table.GetChild(i).IsActiveSelf())
+        out.push_back(Texts(table.GetChild(i)));
+    return out;
+  }
+  void Press(engine::Node* node) {
+    ASSERT_NE(node, nullptr);
+    node->GetComponent<engine::Button>()->Click();
+  }
+  std::string TextAt(const std::string& path) { return Texts(*_game->themeView->Find(path)).at(0); }
+};
+
+TEST_F(ThemeRoomTest, CountsLockFromTheFirstLevelNotReached) {
+  struct Case {
+    int32_t theme;
+    std::vector<std::vector<std::string>> playable;
+    std::vector<std::vector<std::string>> locked;
+  };
+  auto lock = [](const char* level) {
+    return std::vector<std::string>{std::string("Unlock at\nLv. <size=32>") + level + "</size>"};
+  };
+  const Case cases[] = {
+      {1,
+       {{"1", "3"}, {"2", "6"}, {"3", "9"}, {"4", "12"}, {"5", "15"}},  // count, then n x cost
+       {lock("12"), lock("12"), lock("20")}},
+      // 7 opens at level 8, but 6 (level 12) is not reached: 7 stays locked with its own level.
+      {2, {{"1", "2"}, {"2", "4"}, {"3", "6"}, {"4", "8"}, {"5", "10"}}, {lock("12"), lock("8"), lock("20")}},
+  };
+  Game& game = LogIn(10, 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theme);
+    game.OpenTheme(c.theme);
+    EXPECT_EQ(game.currentView, game.themeView);
+    EXPECT_EQ(Counts("Card Button"), c.playable);
+    EXPECT_EQ(Counts("Icon Cards"), c.locked);
+  }
+  // The side panels: power-ups, keys, the puzzle's tier and pieces.
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Items")), (std::vector<std::string>{"POWER-UPS", "8"}));
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Keys")), (std::vector<std::string>{"KEY", "3"}));
+  game.OpenTheme(1);
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Puzzles")),
+            (std::vector<std::string>{"PUZZLES", "1", "2", "/9", "0"}));
+}
+
+TEST_F(ThemeRoomTest, FewPowerupsWarnBeforeTheRound) {
+  struct Case {
+    int32_t powerups;
+    const char* answer;  // the shortage popup's button pressed, if it shows
+    int32_t card;        // the count the round starts with (0: none)
+    const char* alert;   // the screen opened instead
+  };
+  const Case cases[] = {
+      {4, nullptr, 3, nullptr},
+      {3, "Continue Button", 3, nullptr},
+      {0, "Buy Button", 0, "SHOP 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.powerups);
+    TearDown();
+    SetUp();
+    Game& game = LogIn(10, c.powerups);
+    game.OpenTheme(1);
+    game._card = 0;
+    engine::Node* three = nullptr;
+    for (engine::Node* card : FindAll("Card Button"))
+      if (Texts(*card).at(0) == "3") three = card;
+    Press(three);
+    auto popups = FindAll("PowerupShortage");
+    ASSERT_EQ(popups.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(popups[0]->GetParent(), game.themeView.Get());
+      EXPECT_EQ(game._card, 0);  // nothing starts before the answer
+      Press(popups[0]->Find(std::string("Popup/") + c.answer));
+    }
+    EXPECT_EQ(game._card, c.card);
+    EXPECT_EQ(c.alert && AlertShown(c.alert), c.alert != nullptr);
+  }
+}
+
+TEST_F(ThemeRoomTest, SpecialRoomChoosesBetAndCardsWithinTheirLimits) {
+  Game& game = LogIn(1, 8);
+  game.OpenSpecialTheme(0);
+  EXPECT_EQ(game.currentView, game.themeView);
+  EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "2");
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Card Table/Box")),
+            (std::vector<std::string>{"BINGO REWARD", "SINGLE", "1", "DOUBLE", "2", "TRIPLE", "3",
+                                      "SUPER BINGO", "10"}));
+  engine::Node& bet = *game.themeView->Find("Base/Card Table/Bet");
+  engine::Node& cards = *game.themeView->Find("Base/Card Table/Cards");
+  for (int i = 0; i < 35; ++i) Press(bet.Find("Next Button"));
+  for (int i = 0; i < 5; ++i) Press(cards.Find("Next Button"));
+  EXPECT_EQ(game._bet, 30);
+  EXPECT_EQ(game._card, 4);
+  EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "120");
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Card Table/Box")).back(), "300");
+  Press(cards.Find("Prev Button"));
+  EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "90");
+  EXPECT_EQ(TextAt("Base/Card Table/Cards/Value"), "3");
+
+  // Back in the lobby and into the same room: the choice stays; another special room starts over.
+  Press(game.themeView->Find("Base/Back To Main"));
+  EXPECT_EQ(game.currentView, game.mainView);
+  EXPECT_EQ(game.themePaging->Target(), 1);
+  game.OpenSpecialTheme(0);
+  EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "90");
+  game.OpenSpecialTheme(3);
+  EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "2");
+  EXPECT_EQ(FindAll("PowerupShortage").size(), 0u);
+}
+
+TEST_F(ThemeRoomTest, WaitingUnlockShowsTapToUnlock) {
+  Game& game = LogIn(10, 8, R"(,"user_card_packet":[{"theme_id":2,"card":5}])");
+  game.OpenTheme(1);
+  engine::Node* unlock = Table().Find("Unlock Button");
+  ASSERT_NE(unlock, nullptr);
+  EXPECT_EQ(Texts(*unlock), (std::vector<std::string>{"TAP TO\nUNLOCK"}));
+  EXPECT_EQ(Counts("Card Button").size(), 4u);  // 5 is hidden under its unlock button
+  Press(unlock);
+  EXPECT_TRUE(AlertShown("UNLOCK 5"));
+}
+
+TEST_F(ThemeRoomTest, CardUnlockAnswerNeverLeavesTheScreenOnADestroyedRoom) {
+  Game& game = LogIn(10, 8, R"(,"user_card_packet":[{"theme_id":2,"card":5}])");
+  // In the room: rebuilt at once with the answer's unlocks, still on screen with the top bar.
+  game.OpenTheme(1);
+  Request("/user/unlockCard", R"({"result":1,"user_card_packet":[]})");
+  ASSERT_TRUE(game.themeView);
+  EXPECT_EQ(game.currentView, game.themeView);
+  EXPECT_TRUE(game.themeView->IsActiveSelf());
+  EXPECT_EQ(Table().Find("Unlock Button"), nullptr);
+  EXPECT_EQ(Counts("Card Button").size(), 5u);
+  EXPECT_EQ(game._topBar->GetNode().GetParent(), game.themeView.Get());
+
+  // Away from a special room: reopening the theme, by either entry, rebuilds the special room.
+  game.OpenSpecialTheme(3);
+  game.GoBackToMain(3);
+  Request("/user/unlockCard", R"({"result":1,"user_card_packet":[]})");
+  EXPECT_FALSE(game.themeView);
+  EXPECT_EQ(game.currentView, game.mainView);
+  game.OpenTheme(3);
+  EXPECT_EQ(game.currentView, game.themeView);
+  EXPECT_NE(game.themeView->Find("Base/Card Table/Play Button"), nullptr);
+  EXPECT_EQ(FindAll("Card Button").size(), 0u);
+}
+
+}  // namespace
+}  // namespace game
