@@ -255,9 +255,22 @@ class Game : public engine::Component {
   static inline const engine::Color NUMBER_UNCALLED{0.54f, 0.43f, 0.64f};
 
   // --- Opponents and the winners board (round/game_players.cpp) ---
-  // Queues a bingo for the winners board: 0 the player's (ahead of waiting opponents), an opponent's
-  // index + 1 at the end.
+  // Seats the round's opponents, sets the table's bingos (Statics::RoundData) and the state board,
+  // and clears the winners board to its three empty places.
+  void SetPlayers();
+  // Queues a bingo for the winners board: 0 the player's (ahead of waiting opponents; posted at once
+  // when the table has none left), an opponent's index + 1 at the end.
   void OnPlayerBingo(int32_t playerId);
+  // Starts the round's queue routine on the Game node: it posts one queued bingo, waits 0.5 to 1.5 s,
+  // and ends when the round stops or the next round starts its own.
+  void UpdatePlayerBoard();
+  engine::Routine DrainPlayerBoard(int32_t round);
+  // Posts the first queued bingo on the winners board.
+  void AddPlayerBoard();
+  static std::string ToOrdinalString(int32_t num);  // 1 -> "1st", 11 -> "11th", 0 -> "0"
+  // An index drawn with the probability of its weight among the non-negative ones; -1 when they
+  // sum to nothing.
+  static int32_t SelectRandom(const std::vector<int32_t>& df);
 
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
@@ -374,8 +387,9 @@ class Game : public engine::Component {
   // Round state.
   int32_t _bet = 0, _card = 0, _theme = 0, _powerup_gage = 0, _powerup_status = 0;
   std::vector<int32_t> _balls_pool, _balls_extra, _balls_more;
-  std::vector<engine::Ref<Player>> _players;
+  std::vector<std::shared_ptr<Player>> _players;  // the opponents, plain objects owned here
   std::vector<int32_t> _playersQueueCalledBingo;
+  int32_t _playerBoardRound = 0;  // the queue routine serving the current round
   std::vector<engine::Ref<Card>> _cards;
   bool isRoundOver = false;
 

@@ -65,9 +65,7 @@ bool Card::Init(Game& game, int32_t theme, int32_t cardNumber, int32_t x, int32_
   engine::Node& card = GetNode();
   engine::Ref<Card> self(this);
   for (int32_t i = 0; i < x; ++i) {
-    std::vector<int32_t> candidates;
-    for (int32_t n = 15 * i + 1; n <= 15 * i + 15; ++n) candidates.push_back(n);
-
+    std::vector<int32_t> numbers = DealColumn(i, y);
     float cx = static_cast<float>(2 * i + 1 - x) * 40;
     engine::Node& top = Game::CreateSpriteButton("Cell Top", CellSprite(i, x - 1, "_left_top", "_right_top"),
                                                  {78, 48}, Game::COLOR[i % 5], nullptr, 1);
@@ -76,10 +74,8 @@ bool Card::Init(Game& game, int32_t theme, int32_t cardNumber, int32_t x, int32_
     Label(top, std::string(1, LETTERS[i % 5]), 50, engine::Color::White(), {80, 80})
         .SetOutline({engine::Color(0, 0, 0, 0.3f), {1, -1}});
 
-    for (int32_t j = 0; j < y && !candidates.empty(); ++j) {
-      int32_t pick = platform::TheRandom().Range(0, static_cast<int32_t>(candidates.size()) - 1);
-      _numbers[i][j] = candidates[pick];
-      candidates.erase(candidates.begin() + pick);
+    for (int32_t j = 0; j < static_cast<int32_t>(numbers.size()); ++j) {
+      _numbers[i][j] = numbers[j];
 
       std::string sprite = j == 0 ? CellSprite(i, x - 1, "_left_bottom", "_right_bottom") : "cell";
       engine::Node& button = Game::CreateSpriteButton(
@@ -119,6 +115,17 @@ bool Card::Init(Game& game, int32_t theme, int32_t cardNumber, int32_t x, int32_
       engine::Ref<LabeledButton>(bingo.AddComponent<LabeledButton>().Init(engine::Ref<engine::Text>(label)));
   bingo.GetComponent<engine::Button>()->SetInteractable(false);
   return true;
+}
+
+std::vector<int32_t> Card::DealColumn(int32_t column, int32_t rows) {
+  std::vector<int32_t> candidates, numbers;
+  for (int32_t n = 15 * column + 1; n <= 15 * column + 15; ++n) candidates.push_back(n);
+  for (int32_t row = 0; row < rows && !candidates.empty(); ++row) {
+    int32_t pick = platform::TheRandom().Range(0, static_cast<int32_t>(candidates.size()) - 1);
+    numbers.push_back(candidates[pick]);
+    candidates.erase(candidates.begin() + pick);
+  }
+  return numbers;
 }
 
 Cell* Card::GetCell(int32_t x, int32_t y) const {

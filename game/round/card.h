@@ -27,6 +27,9 @@ class Card : public engine::Component {
   // Builds the card on its node for room `theme` (an index into Statics::ThemeData); `cardNumber`
   // is its 1-based place in the deal. Numbers are drawn from the installed random generator.
   bool Init(Game& game, int32_t theme, int32_t cardNumber, int32_t x, int32_t y);
+  // The numbers of column `column` (B = 0) for `rows` rows, bottom up: distinct, uniformly drawn from
+  // 15 * column + 1 .. 15 * column + 15. Opponents' cards are dealt the same way.
+  static std::vector<int32_t> DealColumn(int32_t column, int32_t rows);
 
   // The player taps cell (x, y): daubs it when its number was called, then finds and claims bingos.
   void OnCellTap(int32_t x, int32_t y);
