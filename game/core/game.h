@@ -272,6 +272,13 @@ class Game : public engine::Component {
   // sum to nothing.
   static int32_t SelectRandom(const std::vector<int32_t>& df);
 
+  // --- Rules and winning patterns (round/game_rules.cpp) ---
+  // The rooms' information popups over `view`; the patterns popup cycles the thirteen patterns on
+  // its miniature card, one a second, until it closes.
+  void ShowRules(engine::Ref<engine::Node> view);
+  void ShowPatterns(engine::Ref<engine::Node> view);
+  engine::Routine RunPatterns(engine::Ref<engine::Node> card, int32_t index);
+
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
   void ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode);
@@ -302,8 +309,6 @@ class Game : public engine::Component {
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
                     int32_t card);
   void OnReview();
-  void ShowRules(engine::Ref<engine::Node> view);
-  void ShowPatterns(engine::Ref<engine::Node> view);
   void OnCard(int32_t card);
   void OnPlay();
 

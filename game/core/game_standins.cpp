@@ -93,14 +93,6 @@ void Game::OnReview() {
   Note("OnReview");
 }
 
-// Rules and winning patterns (round/).
-void Game::ShowRules(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "RULES");
-}
-void Game::ShowPatterns(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "PATTERNS");
-}
-
 // Round flow (round/): the start of a round from a room's choice.
 void Game::OnCard(int32_t card) {
   Note("OnCard(" + std::to_string(card) + ")");
