@@ -123,7 +123,9 @@ class ValuesTween : public Tween {
   std::optional<TweenyType> _tween;
 };
 
-// Shake: a multi-point tweeny path through random angles around the start angle.
+// Shake: a path through random angles around the start angle, eased (sine in-out) from point to
+// point over equal segments. The segment of a moment is found by division, so a seek costs the
+// same however long the shake is and however far it has run (the arithmetic is tweeny's).
 class ShakeTween : public Tween {
  public:
   ShakeTween(Node& node, float duration, std::vector<float> offsets)
@@ -132,22 +134,36 @@ class ShakeTween : public Tween {
  protected:
   void OnStart() override {
     _base = _node->GetRotation();
-    _tween = tweeny::from(_base);
-    uint32_t segment =
-        std::max<uint32_t>(1, Units(GetDuration()) / static_cast<uint32_t>(_offsets.size() + 1));
-    for (float offset : _offsets)
-      _tween->to(_base + offset).during(segment).via(tweeny::easing::sinusoidalInOut);
-    _tween->to(_base).during(segment).via(tweeny::easing::sinusoidalInOut);
+    _points.clear();
+    _points.push_back(_base);
+    for (float offset : _offsets) _points.push_back(_base + offset);
+    _points.push_back(_base);
+    _segment = std::max<uint32_t>(1, Units(GetDuration()) / static_cast<uint32_t>(_offsets.size() + 1));
+    _total = _segment * static_cast<uint32_t>(_points.size() - 1);
   }
   void Apply(float t) override {
-    if (_tween && _node) _node->SetRotation(t >= 1 ? _base : _tween->seek(t, true));
+    if (!_node || _points.size() < 2) return;
+    _node->SetRotation(t >= 1 ? _base : At(std::clamp(t, 0.0f, 1.0f)));
   }
 
  private:
+  float At(float t) const {
+    auto at = static_cast<uint32_t>(t * static_cast<float>(_total));
+    // The first point whose segment ends at or after `at`.
+    size_t point = at == 0 ? 0 : (at - 1) / _segment;
+    point = std::min(point, _points.size() - 2);
+    auto stacked = static_cast<uint32_t>((point + 1) * _segment);
+    auto into = static_cast<uint32_t>(static_cast<float>(_segment) -
+                                      (static_cast<float>(stacked) - t * static_cast<float>(_total)));
+    float fraction = std::min(1.0f, static_cast<float>(into) / static_cast<float>(_segment));
+    return tweeny::easing::sinusoidalInOut.run(fraction, _points[point], _points[point + 1]);
+  }
+
   Ref<Node> _node;
   std::vector<float> _offsets;
   float _base = 0;
-  std::optional<tweeny::tween<float>> _tween;
+  std::vector<float> _points;
+  uint32_t _segment = 1, _total = 1;
 };
 
 // The graphics on a node (Image, Text) that fades act on.
