@@ -15,6 +15,7 @@ bool Component::IsActiveAndEnabled() const {
 
 // Also the refresh point for OnEnable/OnDisable when the node's activity changes.
 void Component::SetEnabled(bool enabled) {
+  if (enabled != _enabled && _node) _node->GetScene().StructureChanged();
   _enabled = enabled;
   if (_destroyed || !_node) return;
   bool want = IsActiveAndEnabled();

@@ -24,6 +24,7 @@ void Node::SetActive(bool active) {
   if (_activeSelf == active) return;
   bool was = IsActiveInHierarchy();
   _activeSelf = active;
+  _scene->StructureChanged();
   UpdateActiveInHierarchy();
   NotifyActiveChanged(was);
 }
@@ -83,6 +84,7 @@ void Node::SetParent(Node* parent, Placement placement) {
   from.erase(it);
   _parent = parent;
   (parent ? parent->_children : _scene->_roots).push_back(std::move(self));
+  _scene->StructureChanged();
   Invalidate();
   UpdateActiveInHierarchy();
 
@@ -110,6 +112,7 @@ void Node::SetSiblingIndex(int index) {
   int from = GetSiblingIndex();
   int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   if (from < 0 || from == to) return;
+  _scene->StructureChanged();
   auto self = std::move(list[from]);
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, std::move(self));
@@ -208,6 +211,7 @@ void Node::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->_node = this;
   _components.push_back(std::move(component));
+  _scene->StructureChanged();
   Ref<Component> ref(c);
   c->Awake();
   if (ref) c->SetEnabled(c->IsEnabled());

@@ -34,6 +34,7 @@ void Scene::SetScreenSize(Vec2 size) {
 }
 
 Node& Scene::CreateNode(std::string name, Node* parent) {
+  StructureChanged();
   std::unique_ptr<Node> node(new Node(*this, std::move(name)));
   Node& ref = *node;
   _roots.push_back(std::move(node));
@@ -93,6 +94,7 @@ void Scene::NotifyDestroyed(Node& node) {
 
 void Scene::DestroyNow(Node& node) {
   if (!node.IsAlive()) return;
+  StructureChanged();
   // Components hear OnDisable/OnDestroy while the subtree is still whole; then every Ref goes empty.
   NotifyDestroyed(node);
   if (!node.IsAlive()) return;  // a callback destroyed it already
@@ -115,6 +117,7 @@ void Scene::DestroyNow(Node& node) {
 
 void Scene::DestroyNow(Component& component) {
   if (!component.IsAlive() || component._destroyed) return;
+  StructureChanged();
   Ref<Component> ref(component);
   component._destroyed = true;
   if (component._enabledNotified) {
@@ -153,28 +156,65 @@ void Scene::BeginFrame(float unscaledDelta) {
   _time.time += _time.delta;
 }
 
-// Collects the live components of active nodes first, so hooks may add, remove or destroy freely.
-// Collects the live components of active nodes first, so hooks may add, remove or destroy freely.
-std::vector<Ref<Component>> Scene::LiveComponents() const {
-  std::vector<Ref<Component>> list;
-  std::vector<Node*> stack;
-  for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) stack.push_back(it->get());
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (!n->_activeSelf || !n->IsAlive()) continue;
-    for (auto& c : n->_components)
-      if (c->_enabled && !c->_destroyed) list.emplace_back(c.get());
-    for (auto it = n->_children.rbegin(); it != n->_children.rend(); ++it) stack.push_back(it->get());
+void Scene::CollectLive(std::vector<Component*>& out) const {
+  out.clear();
+  // Depth first in sibling order, without a stack of our own.
+  for (auto& root : _roots) {
+    const Node* n = root.get();
+    while (n) {
+      bool enter = n->_activeSelf && n->IsAlive();
+      if (enter)
+        for (auto& c : n->_components)
+          if (c->_enabled && !c->_destroyed) out.push_back(c.get());
+      if (enter && !n->_children.empty()) {
+        n = n->_children.front().get();
+        continue;
+      }
+      // Next sibling, or the next sibling of the nearest ancestor that has one (within this root).
+      while (n && n != root.get()) {
+        const auto& siblings = n->_parent->_children;
+        size_t i = 0;
+        while (siblings[i].get() != n) ++i;
+        if (i + 1 < siblings.size()) {
+          n = siblings[i + 1].get();
+          break;
+        }
+        n = n->_parent;
+      }
+      if (n == root.get()) n = nullptr;
+    }
   }
-  return list;
+}
+
+const std::vector<Component*>& Scene::LiveComponents() {
+  if (_liveVersion != _structureVersion) {
+    CollectLive(_live);
+    _liveVersion = _structureVersion;
+  }
+  return _live;
 }
 
 template <class Fn>
-void Scene::ForEach(const std::vector<Ref<Component>>& list, Fn&& fn) {
-  for (auto& ref : list) {
-    Component* c = ref.Get();
-    if (c && c->IsActiveAndEnabled()) fn(*c);
+void Scene::WithLive(Fn&& fn) {
+  // A walk inside a walk (a hook pausing the game) gets its own list.
+  std::vector<Component*> nested;
+  if (_walking > 0) CollectLive(nested);
+  const auto& list = _walking > 0 ? nested : LiveComponents();
+  ++_walking;
+  fn(list);
+  --_walking;
+}
+
+template <class Fn>
+void Scene::ForEachLive(Fn&& fn) {
+  WithLive([&](const std::vector<Component*>& list) { Each(list, fn); });
+}
+
+template <class Fn>
+void Scene::Each(const std::vector<Component*>& list, Fn&& fn) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c->IsAlive() && c->IsActiveAndEnabled()) fn(*c);
   }
 }
 
@@ -182,16 +222,17 @@ void Scene::RunFixedSteps() {
   constexpr double kStep = FrameTime::FIXED_STEP;
   if (_time.fixed_time + kStep > _time.time + 1e-7) return;
   // One list for all the steps of this frame: a component added meanwhile starts stepping next frame.
-  auto list = LiveComponents();
-  while (_time.fixed_time + kStep <= _time.time + 1e-7) {
-    _time.fixed_time += kStep;
-    ForEach(list, [](Component& c) { c.FixedUpdate(FrameTime::FIXED_STEP); });
-  }
+  WithLive([this](const std::vector<Component*>& list) {
+    while (_time.fixed_time + kStep <= _time.time + 1e-7) {
+      _time.fixed_time += kStep;
+      Each(list, [](Component& c) { c.FixedUpdate(FrameTime::FIXED_STEP); });
+    }
+  });
 }
 
 void Scene::RunUpdates() {
   float dt = _time.delta;
-  ForEach(LiveComponents(), [dt](Component& c) {
+  ForEachLive([dt](Component& c) {
     if (!c._started) {
       c._started = true;
       Ref<Component> ref(c);
@@ -227,6 +268,7 @@ void Scene::RunDestroyQueue() {
 }
 
 void Scene::ReleaseDestroyed() {
+  if (_walking > 0) return;  // a hook asked: the walk still holds pointers to what would go
   _routines->Compact();
   _tweens->Compact();
   // Moving out first: a destructor must never see a half-cleared list.
@@ -237,16 +279,24 @@ void Scene::ReleaseDestroyed() {
 }
 
 std::vector<Node*> Scene::DrawnViews() const {
-  std::vector<std::pair<int, Node*>> views;
+  std::vector<std::pair<int, Node*>> order;
+  std::vector<Node*> out;
+  SortViews(order, out);
+  return out;
+}
+
+void Scene::SortViews(std::vector<std::pair<int, Node*>>& order, std::vector<Node*>& out) const {
+  order.clear();
+  out.clear();
   for (auto& root : _roots) {
     if (!root->IsAlive() || !root->_activeSelf) continue;
     if (auto* view = root->GetComponent<View>(); view && view->IsEnabled())
-      views.emplace_back(view->GetSortingLayer(), root.get());
+      order.emplace_back(view->GetSortingLayer(), root.get());
   }
-  std::stable_sort(views.begin(), views.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<Node*> out;
-  for (auto& v : views) out.push_back(v.second);
-  return out;
+  // Insertion sort: stable, allocation free, and views are few.
+  for (size_t i = 1; i < order.size(); ++i)
+    for (size_t j = i; j > 0 && order[j - 1].first > order[j].first; --j) std::swap(order[j - 1], order[j]);
+  for (auto& v : order) out.push_back(v.second);
 }
 
 namespace {
@@ -276,11 +326,12 @@ void Scene::VisitDrawOrder(const std::function<void(Node&)>& visit) const {
 }
 
 void Scene::Draw(DrawContext& context) {
-  for (Node* view : DrawnViews()) DrawNode(*view, context);
+  SortViews(_viewOrder, _views);
+  for (size_t i = 0; i < _views.size(); ++i) DrawNode(*_views[i], context);
 }
 
 void Scene::BroadcastPause(bool paused) {
-  ForEach(LiveComponents(), [paused](Component& c) { c.OnApplicationPause(paused); });
+  ForEachLive([paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 }  // namespace engine

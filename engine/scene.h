@@ -109,6 +109,7 @@ class Scene {
   void ReleaseDestroyed();
 
  private:
+  friend class Component;
   friend class Node;
   struct PendingDestroy {
     Ref<Node> node;
@@ -120,9 +121,20 @@ class Scene {
   void DestroyNow(Component& component);
   void NotifyDestroyed(Node& node);
   std::vector<std::unique_ptr<Node>>& SiblingsOf(Node& node);
-  std::vector<Ref<Component>> LiveComponents() const;
+  // The live components of active nodes in tree order, collected again only after the tree, an
+  // active flag or an enabled flag changed. Hooks run over it may change anything: entries are
+  // re-checked before each call, and destroyed objects keep their memory until ReleaseDestroyed,
+  // which waits while a list is being walked.
+  const std::vector<Component*>& LiveComponents();
+  void CollectLive(std::vector<Component*>& out) const;
   template <class Fn>
-  static void ForEach(const std::vector<Ref<Component>>& list, Fn&& fn);
+  void WithLive(Fn&& fn);
+  template <class Fn>
+  void ForEachLive(Fn&& fn);
+  template <class Fn>
+  static void Each(const std::vector<Component*>& list, Fn&& fn);
+  void StructureChanged() { ++_structureVersion; }
+  void SortViews(std::vector<std::pair<int, Node*>>& order, std::vector<Node*>& out) const;
 
   Vec2 _screenSize;
   FrameTime _time;
@@ -136,6 +148,12 @@ class Scene {
   std::unique_ptr<EventSystem> _events;
   std::function<void()> _networkPump;
   bool _tearingDown = false;
+  uint64_t _structureVersion = 1;
+  uint64_t _liveVersion = 0;  // _structureVersion when _live was collected
+  std::vector<Component*> _live;
+  int _walking = 0;  // hooks running over _live: it must not be collected again meanwhile
+  std::vector<std::pair<int, Node*>> _viewOrder;
+  std::vector<Node*> _views;
 };
 
 }  // namespace engine

@@ -195,3 +195,52 @@ TEST(SceneFrame, NetworkPumpRunsBeforeTheHooksOfTheFrame) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// The list of components to update is kept between frames; every kind of change must reach it.
+TEST(SceneFrame, UpdatesFollowEveryChangeOfTheTreeBetweenFrames) {
+  struct Tick : Component {
+    std::string* log = nullptr;
+    std::string name;
+    void Update(float) override { *log += name; }
+  };
+  Scene scene;
+  std::string log;
+  auto add = [&](Node& n, const char* name) -> Tick& {
+    auto& t = n.AddComponent<Tick>();
+    t.log = &log, t.name = name;
+    return t;
+  };
+  auto frame = [&] {
+    log.clear();
+    scene.BeginFrame(0.016f);
+    scene.RunUpdates();
+    return log;
+  };
+  Node& a = scene.CreateNode("A");
+  Node& b = scene.CreateNode("B");
+  Node& child = scene.CreateNode("Child", &a);
+  add(a, "a");
+  add(b, "b");
+  Tick& c = add(child, "c");
+  EXPECT_EQ(frame(), "acb");
+  EXPECT_EQ(frame(), "acb");
+  add(child, "d");
+  EXPECT_EQ(frame(), "acdb");
+  c.SetEnabled(false);
+  EXPECT_EQ(frame(), "adb");
+  a.SetActive(false);
+  EXPECT_EQ(frame(), "b");
+  child.SetParent(&b, Placement::KeepLocal);
+  EXPECT_EQ(frame(), "bd");
+  a.SetActive(true);
+  b.SetAsFirstSibling();
+  EXPECT_EQ(frame(), "bda");
+  child.DestroyImmediate();
+  EXPECT_EQ(frame(), "ba");
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/image_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine {
@@ -136,22 +137,26 @@ void ImageGeometry::Filled(const Rect& rect, const Sprite* sprite, const FillPar
   float start = START[std::clamp(fill.origin, 0, 3)];
   float dir = fill.clockwise ? -1.0f : 1.0f;
   float sweep = amount * 2 * PI;
-  std::vector<float> angles{start};
+  // The start, the corners passed (at most four in a turn) and the end: no heap for a fan drawn
+  // every frame.
+  std::array<float, 24> angles{};
+  size_t count = 0;
+  angles[count++] = start;
   // The corners sit at odd multiples of 45 degrees; the fan must bend there.
   for (int k = -8; k <= 8; ++k) {
     float corner = PI / 4 + k * PI / 2;
     float along = (corner - start) * dir;
-    if (along > 1e-5f && along < sweep - 1e-5f) angles.push_back(corner);
+    if (along > 1e-5f && along < sweep - 1e-5f) angles[count++] = corner;
   }
-  std::sort(angles.begin() + 1, angles.end(),
+  std::sort(angles.begin() + 1, angles.begin() + count,
             [&](float a, float b) { return (a - start) * dir < (b - start) * dir; });
-  angles.push_back(start + dir * sweep);
+  angles[count++] = start + dir * sweep;
   auto vertex = [&](Vec2 n) {
     float fx = (n.x + 1) / 2, fy = (n.y + 1) / 2;
     return DrawVertex{{rect.x + rect.w * fx, rect.y + rect.h * fy}, UvAt(uv, fx, fy)};
   };
   DrawVertex centre = vertex({0, 0});
-  for (size_t i = 0; i + 1 < angles.size(); ++i) {
+  for (size_t i = 0; i + 1 < count; ++i) {
     out.triangles.push_back(centre);
     out.triangles.push_back(vertex(SquarePoint(angles[i])));
     out.triangles.push_back(vertex(SquarePoint(angles[i + 1])));
