@@ -59,7 +59,8 @@ class CardTest : public testing::UnansweredStartFixture {
   }
 
   Card& Deal(int32_t theme, int32_t cardNumber = 1) {
-    engine::Node& node = _engine->GetScene().CreateNode("Card", &*_game->gameView);
+    // A root of its own: the fixture starts the game without building the round screen.
+    engine::Node& node = _engine->GetScene().CreateNode("Card", nullptr);
     Card& card = node.AddComponent<Card>();
     EXPECT_TRUE(card.Init(*_game, theme, cardNumber, 5, 5));
     return card;
