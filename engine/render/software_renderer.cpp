@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -56,6 +60,73 @@ inline uint32_t Modulate(uint32_t s, uint32_t r, uint32_t g, uint32_t b) {
   return (s & 0xFF000000u) | (rr << 16) | (gg << 8) | bb;
 }
 
+// One source pixel onto the frame: tint alpha, tint colour, then "over".
+inline void BlendPixel(uint32_t& d, uint32_t p, uint32_t ta, bool modulate, uint32_t tr, uint32_t tg,
+                       uint32_t tb) {
+  uint32_t a = p >> 24;
+  if (a == 0) return;
+  if (ta != 255) a = Div255Pair(a * ta);
+  if (modulate) p = Modulate(p, tr, tg, tb);
+  d = a == 255 ? (p | 0xFF000000u) : Blend(d, p, a);
+}
+
+#if defined(__SSE2__)
+// x / 255 rounded, on eight 16-bit lanes (x <= 255 * 255): the same arithmetic as Div255Pair.
+inline __m128i Div255x8(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels (as 16-bit lanes B G R A B G R A) over two frame pixels. The sum
+// s * a + d * (255 - a) with the source alpha taken as 255 gives, divided by 255, the colour
+// channels of Blend and its alpha a + d_alpha * (255 - a) / 255; a = 0 leaves d as it was, a =
+// 255 gives the source: exactly what BlendPixel computes one pixel at a time.
+inline __m128i BlendPair(__m128i s16, __m128i d16, __m128i ta16, __m128i tint16, bool fade, bool modulate) {
+  __m128i a16 =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  if (fade) a16 = Div255x8(_mm_mullo_epi16(a16, ta16));
+  if (modulate) s16 = Div255x8(_mm_mullo_epi16(s16, tint16));
+  const __m128i alpha_lanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  s16 = _mm_or_si128(_mm_andnot_si128(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), s16), alpha_lanes);
+  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a16);
+  return Div255x8(_mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, inv)));
+}
+#endif
+
+// A row of `n` frame pixels from source pixels `src[x]` (contiguous) or `src[columns[x]]`.
+void BlendRow(uint32_t* d, const uint32_t* src, const int* columns, int n, uint32_t ta, bool modulate,
+              uint32_t tr, uint32_t tg, uint32_t tb) {
+  auto at = [&](int x) { return columns ? src[columns[x]] : src[x]; };
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i ta16 = _mm_set1_epi16(static_cast<short>(ta));
+  const __m128i tint16 =
+      _mm_set_epi16(255, static_cast<short>(tr), static_cast<short>(tg), static_cast<short>(tb), 255,
+                    static_cast<short>(tr), static_cast<short>(tg), static_cast<short>(tb));
+  const bool fade = ta != 255, plain = !fade && !modulate;
+  for (; x + 4 <= n; x += 4) {
+    __m128i s4 = columns ? _mm_setr_epi32(static_cast<int>(at(x)), static_cast<int>(at(x + 1)),
+                                          static_cast<int>(at(x + 2)), static_cast<int>(at(x + 3)))
+                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i a4 = _mm_and_si128(s4, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a4, zero)) == 0xFFFF) continue;  // all clear
+    auto* dp = reinterpret_cast<__m128i*>(d + x);
+    if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(a4, alpha)) == 0xFFFF) {  // all opaque
+      _mm_storeu_si128(dp, s4);
+      continue;
+    }
+    __m128i d4 = _mm_loadu_si128(dp);
+    __m128i lo =
+        BlendPair(_mm_unpacklo_epi8(s4, zero), _mm_unpacklo_epi8(d4, zero), ta16, tint16, fade, modulate);
+    __m128i hi =
+        BlendPair(_mm_unpackhi_epi8(s4, zero), _mm_unpackhi_epi8(d4, zero), ta16, tint16, fade, modulate);
+    _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) BlendPixel(d[x], at(x), ta, modulate, tr, tg, tb);
+}
+
 }  // namespace
 
 bool SoftwareRenderer::BlitDirect(const Texture* texture, const SDL_Rect& src, const SDL_Rect& dst,
@@ -91,37 +162,22 @@ bool SoftwareRenderer::BlitDirect(const Texture* texture, const SDL_Rect& src, c
     return true;
   }
   // Nearest sampling, the source column of every destination column computed once.
-  _columns.resize(static_cast<size_t>(visible.w));
-  for (int x = 0; x < visible.w; ++x) {
-    long long offset = (static_cast<long long>(visible.x + x - dst.x) * 2 + 1) * src.w / (2LL * dst.w);
-    _columns[x] = src.x + static_cast<int>(std::min<long long>(offset, src.w - 1));
+  const int* columns = nullptr;
+  if (!unscaled) {
+    _columns.resize(static_cast<size_t>(visible.w));
+    for (int x = 0; x < visible.w; ++x) {
+      long long offset = (static_cast<long long>(visible.x + x - dst.x) * 2 + 1) * src.w / (2LL * dst.w);
+      _columns[x] = src.x + static_cast<int>(std::min<long long>(offset, src.w - 1));
+    }
+    columns = _columns.data();
   }
-  const int* columns = _columns.data();
   for (int y = visible.y; y < visible.y + visible.h; ++y) {
     long long offset = (static_cast<long long>(y - dst.y) * 2 + 1) * src.h / (2LL * dst.h);
     int sy = src.y + static_cast<int>(std::min<long long>(offset, src.h - 1));
     const auto* srow = reinterpret_cast<const uint32_t*>(pixels + sy * s->pitch);
+    if (!columns) srow += src.x + (visible.x - dst.x);
     auto* drow = reinterpret_cast<uint32_t*>(frame + y * _surface->pitch) + visible.x;
-    if (ta == 255 && !modulate) {
-      for (int x = 0; x < visible.w; ++x) {
-        uint32_t p = srow[columns[x]];
-        uint32_t a = p >> 24;
-        if (a == 255) {
-          drow[x] = p;
-        } else if (a) {
-          drow[x] = Blend(drow[x], p, a);
-        }
-      }
-      continue;
-    }
-    for (int x = 0; x < visible.w; ++x) {
-      uint32_t p = srow[columns[x]];
-      uint32_t a = p >> 24;
-      if (a == 0) continue;
-      if (ta != 255) a = Div255Pair(a * ta);
-      if (modulate) p = Modulate(p, tr, tg, tb);
-      drow[x] = a == 255 ? (p | 0xFF000000u) : Blend(drow[x], p, a);
-    }
+    BlendRow(drow, srow, columns, visible.w, ta, modulate, tr, tg, tb);
   }
   return true;
 }
