@@ -281,19 +281,29 @@ DriverResult Driver::TapAt(Vec2 position) {
   return DriverResult::Ok();
 }
 
+bool Driver::Reachable(Node& node) const {
+  if (!node.IsActiveInHierarchy()) return false;
+  Node* hit = _engine.GetScene().Events().HitTest(CentreOf(node));
+  return hit && (hit == &node || hit->IsDescendantOf(node) || node.IsDescendantOf(*hit));
+}
+
+DriverResult Driver::TapNode(Node& node) {
+  if (!node.IsActiveInHierarchy())
+    return DriverResult::Fail("tap: " + Quote(node.GetPath()) + " is inactive");
+  Vec2 at = CentreOf(node);
+  Node* hit = _engine.GetScene().Events().HitTest(at);
+  if (!hit)
+    return DriverResult::Fail("tap: nothing at the centre of " + Quote(node.GetPath()) + " takes taps");
+  if (!Reachable(node))
+    return DriverResult::Fail("tap: " + Quote(node.GetPath()) + " is covered by " + Quote(hit->GetPath()));
+  return TapAt(at);
+}
+
 DriverResult Driver::Tap(std::string_view path) {
   std::string error;
   Node* node = Find(path, &error);
   if (!node) return DriverResult::Fail("tap: " + error);
-  if (!node->IsActiveInHierarchy())
-    return DriverResult::Fail("tap: " + Quote(node->GetPath()) + " is inactive");
-  Vec2 at = CentreOf(*node);
-  Node* hit = _engine.GetScene().Events().HitTest(at);
-  if (!hit)
-    return DriverResult::Fail("tap: nothing at the centre of " + Quote(node->GetPath()) + " takes taps");
-  if (hit != node && !hit->IsDescendantOf(*node) && !node->IsDescendantOf(*hit))
-    return DriverResult::Fail("tap: " + Quote(node->GetPath()) + " is covered by " + Quote(hit->GetPath()));
-  return TapAt(at);
+  return TapNode(*node);
 }
 
 DriverResult Driver::DragAt(Vec2 from, Vec2 delta, float seconds) {
@@ -417,12 +427,7 @@ nlohmann::json Driver::Describe(std::string_view path) const {
   j["found"] = true;
   j["path"] = node->GetPath();
   j["active_in_hierarchy"] = node->IsActiveInHierarchy();
-  bool tappable = false;
-  if (node->IsActiveInHierarchy()) {
-    Node* hit = _engine.GetScene().Events().HitTest(CentreOf(*node));
-    tappable = hit && (hit == node || hit->IsDescendantOf(*node) || node->IsDescendantOf(*hit));
-  }
-  j["tappable"] = tappable;
+  j["tappable"] = Reachable(*node);
   if (auto text = TextOf(*node)) j["text"] = *text;
   return j;
 }

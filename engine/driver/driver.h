@@ -55,6 +55,10 @@ class Driver {
   // is inactive or something else lies on top of it at that point.
   DriverResult Tap(std::string_view path);
   DriverResult TapAt(Vec2 position);
+  // The same for a node held directly (one of several with the same path, found by a test).
+  DriverResult TapNode(Node& node);
+  // Whether a tap at the node's centre would reach it (active, and nothing else on top there).
+  bool Reachable(Node& node) const;
   // A finger drag from the node's centre by `delta` design units over `seconds`, then one frame.
   DriverResult Drag(std::string_view path, Vec2 delta, float seconds = 0.25f);
   DriverResult DragAt(Vec2 from, Vec2 delta, float seconds = 0.25f);

@@ -1,0 +1,206 @@
+// The game played end to end: the real client in process (virtual clock, curl transport, seeded
+// generator) against corvella-server on loopback, through the driver, with the auto-daub helper in
+// the rounds. Expectations come from the server's catalogue file and its database, not from the
+// client's own copy.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "auto_daub.h"
+#include "engine/button.h"
+#include "engine/node.h"
+#include "engine/render/image.h"
+#include "engine/render/text.h"
+#include "game/ui/paging.h"
+#include "game/ui/value_format.h"
+#include "game_session.h"
+#include "platform/testing/temp_folder.h"
+
+namespace {
+
+using e2e_test::GameSession;
+
+nlohmann::json Catalogue() {
+  std::ifstream in(std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json");
+  return nlohmann::json::parse(in);
+}
+
+// The themes the lobby lists, in tile order: the special ones, then the normal ones, each in
+// catalogue order.
+std::vector<nlohmann::json> TileOrder(const nlohmann::json& catalogue) {
+  std::vector<nlohmann::json> out;
+  for (int type : {1, 0})
+    for (const auto& theme : catalogue["themes"])
+      if (theme["type"] == type) out.push_back(theme);
+  return out;
+}
+
+std::string SpriteName(const engine::Node& node) {
+  auto* image = node.GetComponent<engine::Image>();
+  return image && image->GetSprite() ? image->GetSprite()->name : "";
+}
+
+std::string Text(engine::Driver& driver, const std::string& path) {
+  std::string error;
+  return driver.ReadText(path, &error).value_or("(" + error + ")");
+}
+
+const std::string TILES = "MainView/Main Base/Mask/Content";
+
+// Pages the lobby with its arrows until tile `index` is in view, then taps it.
+engine::DriverResult OpenTile(GameSession& session, size_t index) {
+  engine::Driver& driver = session.Drive();
+  const std::string path = TILES + "/Theme Button[" + std::to_string(index) + "]";
+  engine::Node* tile = driver.Find(path);
+  if (!tile) return engine::DriverResult::Fail("no tile " + path);
+  for (int page = 0; page < 20 && !driver.Reachable(*tile); ++page) {
+    if (auto r = driver.Tap("MainView/Main Base/Next Button"); !r) return r;
+    session.Advance(0.6f);
+  }
+  return driver.Tap(path);
+}
+
+TEST(GameEndToEnd, ANewGuestSeesTheLobby) {
+  GameSession session("lobby");
+  ASSERT_TRUE(session.LoginAsGuest()) << "no lobby";
+  engine::Driver& driver = session.Drive();
+  auto account = session.ServerAccount();
+  ASSERT_TRUE(account);
+  const nlohmann::json catalogue = Catalogue();
+
+  // The top bar shows the server's account.
+  session.Advance(1);  // counters settle
+  EXPECT_EQ(Text(driver, "MainView/TopBar/Chips/Count"), game::FormatThousands(account->chip));
+  EXPECT_EQ(Text(driver, "MainView/TopBar/Coins/Count"), game::FormatThousands(account->coin));
+  int powerups = 0;
+  for (int count : catalogue["new_account"]["powerups"]) powerups += count;
+  EXPECT_EQ(Text(driver, "MainView/TopBar/Powerups/Count"), game::FormatThousands(powerups));
+  EXPECT_EQ(Text(driver, "MainView/TopBar/Profile/Level/Level Text"), std::to_string(account->level));
+
+  // One tile per theme in catalogue order, specials first, then the "coming soon" tile.
+  engine::Node* content = driver.Find(TILES);
+  ASSERT_NE(content, nullptr);
+  const auto themes = TileOrder(catalogue);
+  ASSERT_EQ(content->ChildCount(), themes.size() + 1);
+  for (size_t i = 0; i < themes.size(); ++i) {
+    const auto& theme = themes[i];
+    const std::string name = theme["theme_name"];
+    SCOPED_TRACE(name);
+    engine::Node& tile = content->GetChild(i);
+    EXPECT_EQ(SpriteName(tile), "Images/Themes/main_" + name);
+    const bool open = theme["type"] == 1 || account->level >= theme["open_level"].get<int>();
+    const std::string path = TILES + "/Theme Button[" + std::to_string(i) + "]";
+    EXPECT_EQ(tile.GetComponent<engine::Button>()->IsInteractable(), open);
+    if (open) {
+      EXPECT_FALSE(driver.Find(path + "/Lock"));
+      // Normal rooms carry their puzzle gauge: pieces collected over the board's cells.
+      EXPECT_EQ(driver.Find(path + "/Puzzle") != nullptr, theme["type"] == 0);
+    } else {
+      EXPECT_EQ(Text(driver, path + "/Lock/Unlock Info"),
+                "LEVEL " + std::to_string(theme["open_level"].get<int>()));
+      EXPECT_FALSE(driver.Find(path + "/Puzzle"));
+    }
+  }
+  EXPECT_EQ(Text(driver, TILES + "/Theme Button[" + std::to_string(themes.size()) + "]/Coming Soon"),
+            "COMMING\nSOON<i>!</i>");
+  auto gauge = driver.Describe(TILES + "/Theme Button[2]/Puzzle/Gage BG/Gage");
+  EXPECT_EQ(gauge["found"], true) << gauge.dump();
+
+  // The arrows page through the tiles, and back.
+  game::Paging& paging = *session.GetGame().themePaging;
+  const int first = paging.CurrentPage();
+  const float x0 = content->GetLocalPosition().x;
+  ASSERT_TRUE(driver.Tap("MainView/Main Base/Next Button"));
+  session.Advance(1);
+  EXPECT_EQ(paging.CurrentPage(), first + 1);
+  EXPECT_LT(content->GetLocalPosition().x, x0);
+  ASSERT_TRUE(driver.Tap("MainView/Main Base/Prev Button"));
+  session.Advance(1);
+  EXPECT_EQ(paging.CurrentPage(), first);
+}
+
+TEST(GameEndToEnd, ANormalRoomOffersFourCardCountsAndLocksTheRest) {
+  GameSession session("normal-room");
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  const nlohmann::json catalogue = Catalogue();
+  const auto themes = TileOrder(catalogue);
+  size_t meadow = 0;
+  while (meadow < themes.size() && themes[meadow]["type"] != 0) ++meadow;
+  ASSERT_LT(meadow, themes.size());
+  const auto& theme = themes[meadow];
+  auto tap = OpenTile(session, meadow);
+  ASSERT_TRUE(tap) << tap.message;
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+
+  engine::Node* table = driver.Find("ThemeView/Base/Card Table");
+  ASSERT_NE(table, nullptr) << driver.Describe("ThemeView/Base").dump();
+  std::vector<engine::Node*> playable, locked;
+  for (size_t i = 0; i < table->ChildCount(); ++i) {
+    engine::Node& child = table->GetChild(i);
+    if (child.GetName() == "Card Button") playable.push_back(&child);
+    if (child.GetName() == "Icon Cards") locked.push_back(&child);
+  }
+  ASSERT_EQ(playable.size(), 4u);
+  ASSERT_EQ(locked.size(), 4u);
+  const int cost = theme["cost"];
+  for (size_t n = 1; n <= 4; ++n) {
+    EXPECT_EQ(SpriteName(*playable[n - 1]), "card_" + std::to_string(n));
+    EXPECT_TRUE(driver.Reachable(*playable[n - 1]));
+    auto* label = playable[n - 1]->GetChild(playable[n - 1]->ChildCount() - 1).GetComponent<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetString(), std::to_string(n * cost));
+  }
+  // Locked counts name their unlock level from the catalogue's list.
+  std::vector<std::string> levels;
+  std::string list = theme["unlock_level"];
+  for (size_t start = 0, comma; start <= list.size(); start = comma + 1) {
+    comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    levels.push_back(list.substr(start, comma - start));
+  }
+  ASSERT_EQ(levels.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(SpriteName(*locked[k]), "card_" + std::to_string(k + 5));
+    EXPECT_EQ(Text(driver, "ThemeView/Base/Card Table/Icon Cards[" + std::to_string(k) + "]/Unlock Info"),
+              "Unlock at\nLv. <size=32>" + levels[k] + "</size>");
+  }
+}
+
+// A server whose new accounts start with three power-ups: the room warns before a round.
+TEST(GameEndToEnd, FewerThanFourPowerupsShowTheShortagePopup) {
+  platform::testing::TempFolder folder("e2e-shortage-catalogue");
+  nlohmann::json catalogue = Catalogue();
+  catalogue["new_account"]["powerups"] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::ofstream(folder / "catalogue.json") << catalogue.dump();
+  e2e_test::GameSessionOptions options;
+  options.server_args = {"--catalogue-path", (folder / "catalogue.json").string()};
+  GameSession session("shortage", options);
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  const auto themes = TileOrder(catalogue);
+  size_t normal = 0;
+  while (themes[normal]["type"] != 0) ++normal;
+  ASSERT_TRUE(OpenTile(session, normal));
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+  EXPECT_EQ(Text(driver, "ThemeView/TopBar/Powerups/Count"), "3");
+
+  auto card = driver.Tap("ThemeView/Base/Card Table/Card Button[0]");
+  ASSERT_TRUE(card) << card.message;
+  auto popup = session.WaitFor("ThemeView/PowerupShortage/Popup", 2);
+  ASSERT_TRUE(popup) << popup.message;
+  session.Advance(0.5f);  // grown in
+  EXPECT_EQ(Text(driver, "ThemeView/PowerupShortage/Popup/Title Plate/Title"), "POWER-UP SHORTAGE<i>!</i>");
+  EXPECT_TRUE(driver.Describe("ThemeView/PowerupShortage/Popup/Buy Button")["tappable"]);
+  ASSERT_TRUE(driver.Tap("ThemeView/PowerupShortage/Popup/Continue Button"));
+  session.Advance(1);
+  EXPECT_FALSE(driver.Find("ThemeView/PowerupShortage"));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "game_session.h"
+
+#include <sqlite3.h>
+
+#include "auto_daub.h"
+#include "engine/render/resources.h"
+#include "engine/scene.h"
+#include "game/core/build_settings.h"
+#include "game/core/security_player_prefs.h"
+#include "platform/paths.h"
+
+namespace e2e_test {
+
+namespace {
+
+// While a request is in flight the frame waits for the network (at most 20 ms of real time), so a
+// run of virtual seconds still gives the server the real time it needs to answer.
+class NetworkWait : public engine::Component {
+ public:
+  explicit NetworkWait(platform::CurlTransport& transport) : _transport(transport) {}
+  void Update(float) override {
+    if (_transport.InFlight() > 0) _transport.WaitForActivity(std::chrono::milliseconds(20));
+  }
+  const char* TypeName() const override { return "NetworkWait"; }
+
+ private:
+  platform::CurlTransport& _transport;
+};
+
+}  // namespace
+
+GameSession::GameSession(const std::string& label, GameSessionOptions options)
+    : _folder("e2e-" + label),
+      _server(DevServerArgs(_folder.Path(), options.server_args)),
+      _random(options.seed) {
+  _scopedRandom = std::make_unique<platform::ScopedRandom>(_random);
+  platform::SetDataDirectory(_folder / "client");
+  platform::SetCacheDirectory(_folder / "client" / "cache");
+  std::filesystem::create_directories(_folder / "client" / "cache");
+
+  std::string error;
+  auto settings = game::LoadBuildSettings(std::string(CORVELLA_REPO_DIR) + "/app/dev-settings.json", &error);
+  if (!settings) {
+    ADD_FAILURE() << error;
+    settings.emplace();
+  }
+  settings->server_url = _server.Url();
+
+  _store = std::make_unique<platform::PreferenceStore>(_folder / "client");
+  EXPECT_TRUE(game::SecurityPlayerPrefs::Install(
+      _store.get(), {settings->prefs_key_password, settings->prefs_cipher_password, settings->prefs_salt}));
+  EXPECT_TRUE(
+      engine::Resources::Instance().LoadManifest(std::string(CORVELLA_BINARY_DIR) + "/assets/manifest.json"))
+      << "build the corvella_assets target";
+
+  auto metrics = game::SafeAreaMetrics::Compute(
+      static_cast<float>(options.width), static_cast<float>(options.height),
+      {0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
+  engine::EngineOptions engine_options;
+  engine_options.display = engine::DisplayMode::Headless;
+  engine_options.width = options.width;
+  engine_options.height = options.height;
+  engine_options.screen_size = {metrics.S_WIDTH, metrics.S_HEIGHT};
+  _engine = engine::Engine::Create(engine_options, &error);
+  if (!_engine) {
+    ADD_FAILURE() << "no headless engine: " << error;
+    _engine = std::make_unique<engine::Engine>();
+  }
+  _device = std::make_unique<platform::Device>(
+      platform::DeviceSettings{game::Game::APP_ID, game::Game::PROJECT_VERSION},
+      platform::DeviceMode::Headless);
+  platform::ScreenMetrics screen;
+  screen.width = options.width;
+  screen.height = options.height;
+  screen.safe_area = {0, 0, options.width, options.height};
+  _device->SetScreenForTests(screen);
+
+  game::GameServices services;
+  services.settings = *settings;
+  services.transport = &_transport;
+  services.device = _device.get();
+  GetScene().CreateNode("Network Wait").AddComponent<NetworkWait>(_transport);
+  _game = &GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
+  _driver = std::make_unique<engine::Driver>(*_engine);
+}
+
+GameSession::~GameSession() {
+  _driver.reset();
+  _engine.reset();  // the Game and its routines go before the services they use
+  game::Game::isPlaying = false;
+  game::SecurityPlayerPrefs::Uninstall();
+  _store.reset();
+  platform::SetDataDirectory({});
+  platform::SetCacheDirectory({});
+}
+
+void GameSession::Step(float dt) {
+  _engine->Step(dt);
+  // A daub pass taps through the driver, which runs frames itself: those frames do not daub again.
+  if (_daub && !_daubing) {
+    _daubing = true;
+    _daub->Pass();
+    _daubing = false;
+  }
+}
+
+void GameSession::Advance(float seconds) {
+  for (double left = seconds; left > 1e-6; left -= FRAME)
+    Step(static_cast<float>(std::min<double>(FRAME, left)));
+}
+
+bool GameSession::RunUntil(const std::function<bool()>& done, float timeout) {
+  for (double waited = 0; !done(); waited += FRAME) {
+    if (waited >= timeout) return false;
+    Step();
+  }
+  return true;
+}
+
+engine::DriverResult GameSession::WaitFor(const std::string& path, float timeout) {
+  std::string error;
+  bool found = RunUntil(
+      [&] {
+        engine::Node* node = _driver->Find(path, &error);
+        return node && node->IsActiveInHierarchy();
+      },
+      timeout);
+  if (found) return engine::DriverResult::Ok();
+  return engine::DriverResult::Fail("waited " + std::to_string(timeout) + " s for '" + path + "': " + error);
+}
+
+engine::DriverResult GameSession::LoginAsGuest() {
+  if (auto r = WaitFor("IntroView/Login/Guest Button", 20); !r) return r;
+  if (auto r = _driver->Tap("IntroView/Login/Guest Button"); !r) return r;
+  return WaitFor("MainView", 20);
+}
+
+std::optional<GameSession::Account> GameSession::ServerAccount() const {
+  if (!_game->_userData) return std::nullopt;
+  sqlite3* db = nullptr;
+  std::string path = (_folder / "server.db").string();
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return std::nullopt;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* statement = nullptr;
+  std::optional<Account> account;
+  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level FROM users WHERE user_id = ?", -1, &statement,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_int64(statement, 1, _game->_userData->user_id);
+    if (sqlite3_step(statement) == SQLITE_ROW)
+      account = Account{sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
+                        sqlite3_column_int64(statement, 2)};
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return account;
+}
+
+}  // namespace e2e_test

@@ -1,0 +1,85 @@
+// The real client in process against a real corvella-server on loopback: the Game on a headless
+// engine with the virtual clock, the curl transport, a seeded random generator, a settings store in
+// a folder of its own and the automation driver. Time moves only through Step and the Run helpers;
+// while a request is in flight each frame waits (a little real time) for the network, so the
+// virtual clock never outruns the server.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/driver/driver.h"
+#include "engine/engine.h"
+#include "game/core/game.h"
+#include "platform/device/device.h"
+#include "platform/http/curl_transport.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/random.h"
+#include "platform/testing/temp_folder.h"
+#include "server_process.h"
+
+namespace e2e_test {
+
+class AutoDaub;
+
+struct GameSessionOptions {
+  int width = 1136, height = 640;  // the screen (and safe area) in pixels
+  uint64_t seed = 7;
+  std::vector<std::string> server_args;  // appended to the development server's
+};
+
+class GameSession {
+ public:
+  static constexpr float FRAME = engine::Driver::FRAME;
+
+  explicit GameSession(const std::string& label, GameSessionOptions options = {});
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  game::Game& GetGame() { return *_game; }
+  engine::Driver& Drive() { return *_driver; }
+  engine::Scene& GetScene() { return _engine->GetScene(); }
+  const std::filesystem::path& Dir() const { return _folder.Path(); }
+
+  // One frame; then, when auto-daubing is on, one daub pass (which may run frames of its own).
+  void Step(float dt = FRAME);
+  void Advance(float seconds);
+  // Frames until `done` holds, at most `timeout` seconds of virtual time; whether it held.
+  bool RunUntil(const std::function<bool()>& done, float timeout);
+  // Frames until `path` names one active node; the driver's message when it never does.
+  engine::DriverResult WaitFor(const std::string& path, float timeout);
+
+  // The intro's guest button, then the lobby.
+  engine::DriverResult LoginAsGuest();
+
+  // The auto-daub helper runs after every frame while set (nullptr stops it).
+  void SetAutoDaub(AutoDaub* daub) { _daub = daub; }
+
+  // The account as the server keeps it (read from its database), by the logged-in user's id.
+  struct Account {
+    int64_t chip = 0, coin = 0, level = 0;
+  };
+  std::optional<Account> ServerAccount() const;
+
+ private:
+  platform::testing::TempFolder _folder;
+  ServerProcess _server;
+  platform::SeededRandom _random;
+  std::unique_ptr<platform::ScopedRandom> _scopedRandom;
+  std::unique_ptr<platform::PreferenceStore> _store;
+  std::unique_ptr<platform::Device> _device;
+  platform::CurlTransport _transport;
+  std::unique_ptr<engine::Engine> _engine;
+  std::unique_ptr<engine::Driver> _driver;
+  game::Game* _game = nullptr;
+  AutoDaub* _daub = nullptr;
+  bool _daubing = false;
+};
+
+}  // namespace e2e_test
