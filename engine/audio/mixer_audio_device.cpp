@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace engine {
 
@@ -36,34 +37,94 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open() {
 }
 
 MixerAudioDevice::~MixerAudioDevice() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+    _queue.clear();
+  }
+  _changed.notify_all();
+  if (_worker.joinable()) _worker.join();
   Mix_HaltChannel(-1);
-  for (auto& [file, chunk] : _chunks) Mix_FreeChunk(chunk);
+  for (auto& [file, chunk] : _chunks)
+    if (chunk) Mix_FreeChunk(chunk);
+  for (auto& [file, chunk] : _decoded)
+    if (chunk) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool MixerAudioDevice::Prepare(const AudioClip& clip) {
-  if (_chunks.contains(clip.file)) return true;
-  Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-  if (!chunk) {
-    SDL_Log("audio: cannot read %s for %s (%s)", clip.file.c_str(), clip.name.c_str(), Mix_GetError());
+  if (_chunks.contains(clip.file)) return _chunks[clip.file] != nullptr;
+  if (!std::ifstream(clip.file, std::ios::binary)) {
+    SDL_Log("audio: cannot read %s for %s", clip.file.c_str(), clip.name.c_str());
     return false;
   }
-  _chunks.emplace(clip.file, chunk);
+  {
+    std::lock_guard lock(_mutex);
+    if (_decoding == clip.file || _decoded.contains(clip.file) ||
+        std::find(_queue.begin(), _queue.end(), clip.file) != _queue.end())
+      return true;
+    _queue.push_back(clip.file);
+    if (!_worker.joinable()) _worker = std::thread([this] { Work(); });
+  }
+  _changed.notify_all();
   return true;
 }
 
+void MixerAudioDevice::Work() {
+  std::unique_lock lock(_mutex);
+  for (;;) {
+    _changed.wait(lock, [this] { return _stopping || !_queue.empty(); });
+    if (_stopping) return;
+    _decoding = std::move(_queue.front());
+    _queue.pop_front();
+    std::string file = _decoding;
+    lock.unlock();
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    if (!chunk) SDL_Log("audio: cannot decode %s (%s)", file.c_str(), Mix_GetError());
+    lock.lock();
+    _decoded[file] = chunk;
+    _decoding.clear();
+    _changed.notify_all();
+  }
+}
+
+Mix_Chunk* MixerAudioDevice::Chunk(const std::string& file) {
+  if (auto it = _chunks.find(file); it != _chunks.end()) return it->second;
+  Mix_Chunk* chunk = nullptr;
+  {
+    std::unique_lock lock(_mutex);
+    if (auto queued = std::find(_queue.begin(), _queue.end(), file); queued != _queue.end()) {
+      // Not reached yet: decode it here rather than wait for the ones before it.
+      _queue.erase(queued);
+      lock.unlock();
+      chunk = Mix_LoadWAV(file.c_str());
+      if (!chunk) SDL_Log("audio: cannot decode %s (%s)", file.c_str(), Mix_GetError());
+    } else {
+      _changed.wait(lock, [&] { return _decoding != file; });
+      if (auto done = _decoded.find(file); done != _decoded.end()) {
+        chunk = done->second;
+        _decoded.erase(done);
+      } else {
+        lock.unlock();
+        chunk = Mix_LoadWAV(file.c_str());  // never queued (loaded before by another name)
+      }
+    }
+  }
+  _chunks[file] = chunk;
+  return chunk;
+}
+
 VoiceId MixerAudioDevice::Play(const AudioClip& clip, float volume, AudioLoop loop, AudioPlayKind kind) {
-  auto chunk = _chunks.find(clip.file);
-  if (chunk == _chunks.end() && (!Prepare(clip) || (chunk = _chunks.find(clip.file)) == _chunks.end()))
-    return 0;
+  Mix_Chunk* chunk = Chunk(clip.file);
+  if (!chunk) return 0;
   const int loops = loop == AudioLoop::Loop ? -1 : 0;
-  int channel = Mix_PlayChannel(-1, chunk->second, loops);
+  int channel = Mix_PlayChannel(-1, chunk, loops);
   if (channel < 0 && static_cast<int>(_channels.size()) < MAX_CHANNELS) {
     // Every channel is busy: more channels rather than a dropped sound.
     _channels.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(_channels.size()) * 2)));
-    channel = Mix_PlayChannel(-1, chunk->second, loops);
+    channel = Mix_PlayChannel(-1, chunk, loops);
   }
   if (channel < 0) return 0;
   Mix_Volume(channel, MixerVolume(volume));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_test_util.h"
 #include "platform/testing/temp_folder.h"
@@ -44,6 +46,34 @@ TEST(EngineMixerAudioDevice, PlaysStopsAndRecordsRealClips) {
   EXPECT_TRUE(device->Records()[0].one_shot);
   EXPECT_FLOAT_EQ(device->Records()[0].volume, 0.5f);
   EXPECT_TRUE(device->Records()[1].loop);
+}
+
+// Clips decode behind the game's back; whichever is played first, in whatever state its decode
+// is, plays at once, and a device closed with decodes still queued closes cleanly.
+TEST(EngineMixerAudioDevice, ClipsLoadedInBulkPlayAtOnceInAnyOrder) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  platform::testing::TempFolder folder("mixer-bulk");
+  const auto dir = folder.Path();
+  std::vector<std::shared_ptr<const AudioClip>> clips;
+  {
+    auto device = MixerAudioDevice::Open();
+    ASSERT_TRUE(device);
+    for (int i = 0; i < 20; ++i) {
+      auto file = dir / ("call" + std::to_string(i) + ".wav");
+      testing_audio::WriteWav(file, 0.5f);
+      clips.push_back(device->LoadClip(file.string()));
+      ASSERT_TRUE(clips.back());
+    }
+    for (int i : {19, 0, 7, 19})
+      EXPECT_NE(device->Play(*clips[static_cast<size_t>(i)], 1.0f, AudioLoop::Once, AudioPlayKind::OneShot),
+                0u)
+          << i;
+    EXPECT_EQ(device->PlayingClips().size(), 4u);
+  }
+  auto device = MixerAudioDevice::Open();
+  ASSERT_TRUE(device);
+  for (auto& clip : clips) ASSERT_TRUE(device->LoadClip(clip->file));
+  // Closed at once, most decodes still waiting.
 }
 
 TEST(EngineMixerAudioDevice, NoUsableOutputFallsBackToSilent) {
