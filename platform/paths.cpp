@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "platform/log.h"
 
 namespace platform {
 
@@ -33,6 +37,12 @@ std::filesystem::path HomeDirectory() {
 std::filesystem::path XdgBase(const char* variable, const char* fallback_below_home) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
   return HomeDirectory() / fallback_below_home;
+}
+
+std::mutex unusable_mutex;
+std::set<std::filesystem::path>& Unusable() {
+  static std::set<std::filesystem::path> reported;
+  return reported;
 }
 
 }  // namespace
@@ -72,6 +82,25 @@ bool EnsureDirectory(const std::filesystem::path& directory, std::string* error)
     return false;
   }
   return true;
+}
+
+bool EnsureDirectoryReportingOnce(const std::filesystem::path& directory, std::string* error) {
+  std::string why;
+  if (EnsureDirectory(directory, &why)) return true;
+  if (error) *error = why;
+  const std::filesystem::path key = directory.lexically_normal();
+  {
+    std::lock_guard lock(unusable_mutex);
+    if (!Unusable().insert(key).second) return false;
+  }
+  Log(LogLevel::Error, "cannot use the folder " + directory.string() + " (" + why +
+                           "); settings and the device id are kept for this run only");
+  return false;
+}
+
+bool ReportedUnusable(const std::filesystem::path& directory) {
+  std::lock_guard lock(unusable_mutex);
+  return Unusable().contains(directory.lexically_normal());
 }
 
 }  // namespace platform

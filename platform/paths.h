@@ -20,5 +20,10 @@ void SetCacheDirectory(const std::filesystem::path& directory);
 // Creates the directory and its parents (new ones private to the user). Returns false and fills
 // `error` when it cannot.
 bool EnsureDirectory(const std::filesystem::path& directory, std::string* error = nullptr);
+// EnsureDirectory for a folder that several parts of the program want (settings, device id): the
+// first failure for a folder is logged once for the process, later ones stay quiet.
+bool EnsureDirectoryReportingOnce(const std::filesystem::path& directory, std::string* error = nullptr);
+// True when EnsureDirectoryReportingOnce has logged `directory` as unusable.
+bool ReportedUnusable(const std::filesystem::path& directory);
 
 }  // namespace platform

@@ -30,7 +30,6 @@ namespace {
 constexpr float TILE_HALF_WIDTH = 190;  // tiles sit 380 apart
 const engine::Color GREY{0.5f, 0.5f, 0.5f, 1};
 const engine::Color TIER_TINT{0.65f, 1, 0.8f, 1};
-const engine::Color YELLOW{1, 0.922f, 0.016f, 1};
 
 engine::Node& Label(const std::string& name, const std::string& font, const std::string& text, int32_t size,
                     engine::Color color, engine::Vec2 box, engine::Node& parent, engine::Vec2 at) {

@@ -29,7 +29,8 @@ const std::string& Device::UniqueIdentifier() {
     SeededRandom random;
     static constexpr char HEX[] = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) _unique_id += HEX[random.Range(0, 15)];
-    Log(LogLevel::Error, "device id not stored (" + problem + "); using one for this run only");
+    if (!ReportedUnusable(DataDirectory()))
+      Log(LogLevel::Error, "device id not stored (" + problem + "); using one for this run only");
   }
   return _unique_id;
 }

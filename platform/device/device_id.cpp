@@ -89,7 +89,7 @@ std::optional<std::string> DeviceId::LoadOrCreate(const std::filesystem::path& d
   const std::filesystem::path file = directory / FILE_NAME;
   if (auto id = ReadId(file)) return id;
   std::string error;
-  if (!EnsureDirectory(directory, &error)) {
+  if (!EnsureDirectoryReportingOnce(directory, &error)) {
     Fail(problem, error);
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 #include "platform/device/system_language.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/testing/temp_folder.h"
 
 namespace platform {
@@ -68,6 +69,31 @@ TEST(PlatformDeviceId, DamagedIdFileIsReplaced) {
   ASSERT_TRUE(id);
   EXPECT_TRUE(DeviceId::IsWellFormed(*id));
   EXPECT_EQ(DeviceId::LoadOrCreate(dir), id);
+}
+
+// A data folder that cannot be made is one line in the log, however many parts want it.
+TEST(PlatformDataFolder, UnusableFolderIsReportedOnce) {
+  const fs::path dir = TestDir("unusable");
+  std::ofstream(dir / "file") << "a file where the folder's parent should be\n";
+  const fs::path data = dir / "file" / "data";
+  SetDataDirectory(data);
+  std::vector<std::string> log;
+  const LogSink previous = SetLogSink([&](LogLevel, const std::string& m) { log.push_back(m); });
+  {
+    PreferenceStore store(data);
+    EXPECT_EQ(store.Access(), PreferenceAccess::ReadOnly);
+    EXPECT_FALSE(store.SetString("Theme", "1"));
+    EXPECT_EQ(store.GetString("Theme"), "1");
+    Device device;
+    EXPECT_TRUE(DeviceId::IsWellFormed(device.UniqueIdentifier()));
+    PreferenceStore again(data);
+  }
+  SetLogSink(previous);
+  SetDataDirectory({});
+  ASSERT_EQ(log.size(), 1u) << log.back();
+  EXPECT_NE(log[0].find("cannot use the folder " + data.string()), std::string::npos) << log[0];
+  EXPECT_TRUE(ReportedUnusable(data));
+  EXPECT_FALSE(ReportedUnusable(dir));
 }
 
 TEST(PlatformSystemLanguage, LocaleNamesMapToLanguageNames) {

@@ -48,10 +48,10 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& directory)
       _file(directory / FILE_NAME),
       _temporary(directory / (std::string(FILE_NAME) + ".tmp")) {
   std::string error;
-  if (!EnsureDirectory(_directory, &error)) {
+  if (!EnsureDirectoryReportingOnce(_directory, &error)) {
     _access = PreferenceAccess::ReadOnly;
     _problem = "settings will not be saved: " + error;
-    Log(LogLevel::Error, _problem);
+    _warned_read_only = true;  // the folder's problem is logged once already
     return;
   }
   _lock_fd = ::open((_directory / LOCK_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
