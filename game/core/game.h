@@ -240,6 +240,26 @@ class Game : public engine::Component {
   // bingo sound again 1 s later.
   void PlayBingoCall();
 
+  // --- Round flow (round/game_round.cpp) ---
+  // A normal room's card button: `card` cards at the room's cost each (the shop when short).
+  void OnCard(int32_t card);
+  // A special room's PLAY: _card cards at _bet chips each (the shop when short).
+  void OnPlay();
+  // The answer of "/play/startRound": a round with a configuration deals and counts down.
+  void StartRound(int32_t result, const std::string& message);
+  void SetCards();
+  engine::Routine Countdown(int32_t round);
+  engine::Routine Ready(int32_t round);
+  engine::Routine Wait(float delay);
+  void CallBall();
+  // Not forced: the round-over sign, then the results. Forced (the player left, the round was
+  // lost): the round is given up unreported and the room shows again.
+  void StopRound(bool forced, const std::string& text);
+  engine::Routine RoundOver(std::string sign_text);
+  void GoBackToTheme();
+  // The top bar's chip counter shows `chips` (the account's chips stay as the server sent them).
+  void ShowChips(int64_t chips);
+
   // --- Round screen (round/game_screen.cpp) ---
   // Builds "GameView" once per login, hidden; every round reuses it.
   void InitGameView();
@@ -285,7 +305,7 @@ class Game : public engine::Component {
   void CheckEvent();
   void CheckNews();
   engine::Routine RequestBannerInfo(bool show);
-  void StopRound(bool forced, const std::string& text);
+  void ShowResults();
   void InitAds();
   void InitializePurchasing(const std::vector<std::string>& product_ids);
   void SendNotifications();
@@ -309,8 +329,6 @@ class Game : public engine::Component {
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
                     int32_t card);
   void OnReview();
-  void OnCard(int32_t card);
-  void OnPlay();
 
   // --- Lobby (progression/main_lobby.cpp) ---
   // Builds the lobby, replacing an existing one.
@@ -397,6 +415,8 @@ class Game : public engine::Component {
   int32_t _playerBoardRound = 0;  // the queue routine serving the current round
   std::vector<engine::Ref<Card>> _cards;
   bool isRoundOver = false;
+  // Taken by each round start and each forced stop; a round's routines end once it moves on.
+  int32_t _roundSerial = 0;
 
   // Timers (seconds) and the pause time.
   float timer_played = 0, timer = 0, timer_until = 0, timer_paused = 0;
@@ -491,6 +511,11 @@ class Game : public engine::Component {
   void ComputeScreenMetrics();
   void PrepareAudio();
   void RunJobs(float dt);
+  void SendStartRound(int64_t cost);
+  void RestoreChips();
+  void CancelRound();
+  void ResetPowerupGage();
+  bool _startRoundPending = false;  // a start was sent and neither answered nor failed yet
 
   GameServices _services;
   bool _pauseRecorded = false;  // a resume without a recorded pause has nothing to catch up

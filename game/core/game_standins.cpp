@@ -49,9 +49,10 @@ engine::Routine Game::RequestBannerInfo(bool show) {
   co_return;
 }
 
-// Round flow (round/).
-void Game::StopRound(bool forced, const std::string& text) {
-  Note(std::string("StopRound(") + Flag(forced) + "," + text + ")");
+// Round results and settlement (progression/): until they are built, the round-over sign leads
+// straight back to the room, unsettled.
+void Game::ShowResults() {
+  GoBackToTheme();
 }
 
 // Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
@@ -91,15 +92,6 @@ void Game::OnCardUnlock(engine::Ref<engine::Node>, engine::Ref<engine::Node>, in
 }
 void Game::OnReview() {
   Note("OnReview");
-}
-
-// Round flow (round/): the start of a round from a room's choice.
-void Game::OnCard(int32_t card) {
-  Note("OnCard(" + std::to_string(card) + ")");
-  if (card > 0) _card = card;
-}
-void Game::OnPlay() {
-  Note("OnPlay(" + std::to_string(_card) + "," + std::to_string(_bet) + ")");
 }
 
 void Game::InitAds() {}                                              // ads (shop/)

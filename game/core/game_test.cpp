@@ -221,7 +221,10 @@ TEST_F(GameTest, PauseRuleDuringARound) {
                                         "You've leaved CORVELLA too long to continue playing.", "RESTART"}));
     EXPECT_TRUE(StandInCalls().empty());
     alerts[0]->Find("Popup/OK Button")->GetComponent<engine::Button>()->Click();
-    EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"StopRound(true,)"}));
+    // No room to go back to (no catalogue here): the lobby, never the empty round screen.
+    EXPECT_FALSE(game.gameView->IsActiveSelf());
+    EXPECT_EQ(game.currentView, game.mainView);
+    EXPECT_TRUE(game.mainView->IsActiveSelf());
   }
 }
 

@@ -56,6 +56,8 @@ void Game::EndLoading() {
 void Game::NetworkError(int32_t error_code, const std::string& message) {
   (void)message;  // the client's error text is for the log, never for the player
   EndLoading();
+  // A start that failed charged nothing: the chip counter shows the account again.
+  if (_startRoundPending) RestoreChips();
   if (error_code <= 100) return;
   // A lost server check would leave the intro without buttons: CONTINUE asks again.
   std::function<void()> retry;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/round/cell.h"
 #include "game/round/round_data.h"
 #include "game/round/user_round_data.h"
 #include "protocol/records.h"
@@ -22,6 +23,10 @@ class Statics {
   static inline std::shared_ptr<game::UserRoundData> UserRoundData;
   // The table state of the round; created by SetPlayers.
   static inline std::shared_ptr<game::RoundData> RoundData;
+
+  // What a cell addon of `type` pays in this round: the configuration's amount, 0 without one and
+  // for the kinds it has no amount for.
+  static int32_t GetReward(Cell::Addon type);
 };
 
 }  // namespace game
