@@ -1,26 +1,45 @@
-// ctest fixture: `start FILE` starts a throwaway PostgreSQL cluster and writes its connection string
-// and folder to FILE (or "unavailable: why" when PostgreSQL cannot run here, so the tests skip);
-// `stop FILE` stops and deletes that cluster.
+// Throwaway PostgreSQL cluster for the ctest fixture and the scaled run and benchmark scripts.
+// `start FILE [--durable] [--max-connections N] [--strict]` starts one and writes its connection string
+// and folder to FILE; when PostgreSQL cannot run here it writes "unavailable: why" instead (the tests then
+// skip) and exits 0, or 1 with --strict. `stop FILE` stops and deletes that cluster.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "postgres_cluster.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: postgres_fixture start|stop FILE\n");
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: postgres_fixture start FILE [--durable] [--max-connections N] [--strict]\n"
+                 "       postgres_fixture stop FILE\n");
     return 2;
   }
   std::string command = argv[1], file = argv[2];
   if (command == "start") {
+    e2e_test::PostgresCluster::Options options;
+    bool strict = false;
+    for (int i = 3; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "--durable") {
+        options.durable = true;
+      } else if (a == "--strict") {
+        strict = true;
+      } else if (a == "--max-connections" && i + 1 < argc) {
+        options.max_connections = std::atoi(argv[++i]);
+      } else {
+        std::fprintf(stderr, "postgres_fixture: unknown option %s\n", a.c_str());
+        return 2;
+      }
+    }
     e2e_test::PostgresCluster cluster;
     std::string why;
     std::ofstream out(file, std::ios::trunc);
-    if (!cluster.Start(&why)) {
+    if (!cluster.Start(options, &why)) {
       out << "unavailable: " << why << "\n";
       std::fprintf(stderr, "postgres_fixture: %s\n", why.c_str());
-      return 0;
+      return strict ? 1 : 0;
     }
     out << cluster.Url() << "\n" << cluster.dir << "\n";
     cluster.Release();
