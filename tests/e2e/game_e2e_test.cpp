@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/node.h"
 #include "engine/render/image.h"
 #include "engine/render/text.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 #include "game/ui/paging.h"
 #include "game/ui/value_format.h"
 #include "game_session.h"
@@ -170,6 +173,70 @@ TEST(GameEndToEnd, ANormalRoomOffersFourCardCountsAndLocksTheRest) {
     EXPECT_EQ(Text(driver, "ThemeView/Base/Card Table/Icon Cards[" + std::to_string(k) + "]/Unlock Info"),
               "Unlock at\nLv. <size=32>" + levels[k] + "</size>");
   }
+}
+
+// The stamp positions on the patterns popup's miniature card.
+std::vector<std::pair<float, float>> Stamps(engine::Driver& driver) {
+  std::vector<std::pair<float, float>> at;
+  if (engine::Node* card = driver.Find("ThemeView/Patterns/Popup/Pattern"))
+    for (size_t i = 0; i < card->ChildCount(); ++i)
+      at.emplace_back(card->GetChild(i).GetLocalPosition().x, card->GetChild(i).GetLocalPosition().y);
+  return at;
+}
+
+TEST(GameEndToEnd, ANormalRoomShowsTheRulesAndThePatternsWithItsPayouts) {
+  GameSession session("rules");
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  const auto themes = TileOrder(Catalogue());
+  size_t normal = 0;
+  while (themes[normal]["type"] != 0) ++normal;
+  const auto& theme = themes[normal];
+  ASSERT_TRUE(OpenTile(session, normal));
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+
+  ASSERT_TRUE(driver.Tap("ThemeView/Base/Theme Info"));
+  ASSERT_TRUE(session.WaitFor("ThemeView/Rules/Popup", 2));
+  session.Advance(0.5f);
+  EXPECT_EQ(Text(driver, "ThemeView/Rules/Popup/Title Plate/Title"), "RULES");
+  EXPECT_EQ(Text(driver, "ThemeView/Rules/Popup/Inner Box[0]"),
+            "Daub a winning pattern to call BINGO<i>!</i>");
+  ASSERT_TRUE(driver.Tap("ThemeView/Rules/Popup/Close"));
+  session.Advance(1);
+  EXPECT_FALSE(driver.Find("ThemeView/Rules"));
+
+  const size_t routines = session.GetScene().Routines().Count();
+  ASSERT_TRUE(driver.Tap("ThemeView/Base/Card Table/Pattern Button"));
+  ASSERT_TRUE(session.WaitFor("ThemeView/Patterns/Popup", 2));
+  session.Advance(0.5f);
+  EXPECT_EQ(Text(driver, "ThemeView/Patterns/Popup/Inner Box"), "BINGO PAYOUTS");
+  engine::Node* box = driver.Find("ThemeView/Patterns/Popup/Inner Box");
+  ASSERT_NE(box, nullptr);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < box->ChildCount(); ++i)
+    if (auto* text = box->GetChild(i).GetComponent<engine::Text>()) texts.push_back(text->GetString());
+  const int64_t chip = theme["payout_chip"], coin = theme["payout_coin"];
+  EXPECT_NE(std::find(texts.begin(), texts.end(), game::FormatThousands(chip)), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      game::FormatThousands(coin) + " - " + game::FormatThousands(4 * coin)),
+            texts.end());
+
+  // The animation cycles through the patterns: a row of five first, then others, one a second.
+  std::vector<std::vector<std::pair<float, float>>> seen{Stamps(driver)};
+  for (int k = 0; k < 3; ++k) {
+    session.Advance(1);
+    seen.push_back(Stamps(driver));
+  }
+  EXPECT_EQ(seen[0].size(), 5u);
+  for (size_t k = 1; k < seen.size(); ++k) EXPECT_NE(seen[k], seen[k - 1]) << "no change after " << k << " s";
+  EXPECT_GT(session.GetScene().Routines().Count(), routines);
+
+  ASSERT_TRUE(driver.Tap("ThemeView/Patterns/Popup/Close"));
+  session.Advance(3);
+  EXPECT_FALSE(driver.Find("ThemeView/Patterns"));
+  EXPECT_EQ(session.GetScene().Routines().Count(), routines) << "the pattern routine outlived its popup";
+  EXPECT_TRUE(driver.Find("ThemeView/Base/Card Table")) << "the room stays";
 }
 
 // A server whose new accounts start with three power-ups: the room warns before a round.
