@@ -146,7 +146,14 @@ void EventSystem::TypeText(const std::string& utf8) {
 }
 
 void EventSystem::PressKey(Key key) {
-  Deliver<TextReceiver>(_focus, [&](TextReceiver& r) { r.OnKey(key); });
+  if (_focus) {
+    Deliver<TextReceiver>(_focus, [&](TextReceiver& r) { r.OnKey(key); });
+    return;
+  }
+  if (_keyListener) {
+    auto listener = _keyListener;  // the listener may replace itself
+    listener(key);
+  }
 }
 
 }  // namespace engine

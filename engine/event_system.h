@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/math.h"
@@ -47,7 +48,8 @@ class DragHandler {
   virtual void OnEndDrag(const PointerEvent&) {}
 };
 
-enum class Key { Backspace, Delete, Enter, Escape, Left, Right, Home, End };
+// Back is the phone's back button (the window sends it for the "AC Back" key).
+enum class Key { Backspace, Delete, Enter, Escape, Left, Right, Home, End, Back };
 
 // Mixed into a Component (an input field) that takes keyboard text while focused.
 class TextReceiver {
@@ -85,7 +87,10 @@ class EventSystem {
   void SetFocus(Component* receiver);
   Component* GetFocus() const { return _focus.Get(); }
   void TypeText(const std::string& utf8);
+  // A key goes to the focused receiver; with nothing focused, to the key listener (the game's back
+  // action on Escape and Back).
   void PressKey(Key key);
+  void SetKeyListener(std::function<void(Key)> listener) { _keyListener = std::move(listener); }
 
  private:
   Scene& _scene;
@@ -99,6 +104,7 @@ class EventSystem {
   Ref<Component> _dragHandler;
   Ref<Component> _hoverHandler;
   Ref<Component> _focus;
+  std::function<void(Key)> _keyListener;
   int _dragThresholdPixels = 10;
   float _pixelsPerUnit = 1;
   float _dpi = 96;

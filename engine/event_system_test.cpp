@@ -175,6 +175,17 @@ TEST_F(EventsTest, TypedTextGoesToTheFocusedReceiverOnly) {
   EXPECT_EQ(events.GetFocus(), nullptr);
   events.TypeText("x");
   EXPECT_EQ(receiver.text, "Ann");
+
+  // With nothing focused, keys go to the key listener instead.
+  std::vector<Key> heard;
+  events.SetKeyListener([&](Key key) { heard.push_back(key); });
+  events.PressKey(Key::Escape);
+  events.PressKey(Key::Back);
+  EXPECT_EQ(heard, (std::vector<Key>{Key::Escape, Key::Back}));
+  events.SetFocus(&receiver);
+  events.PressKey(Key::Escape);
+  EXPECT_EQ(receiver.keys, 2);
+  EXPECT_EQ(heard.size(), 2u);
 }
 
 struct PauseLog : Component {

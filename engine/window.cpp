@@ -50,6 +50,14 @@ Vec2 Window::PointsToPixels(Vec2 points, const Renderer& renderer) const {
   return {points.x * out.x / static_cast<float>(w), points.y * out.y / static_cast<float>(h)};
 }
 
+bool Window::IsFullscreen() const {
+  return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::ToggleFullscreen() {
+  SDL_SetWindowFullscreen(_window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 namespace {
 bool KeyFor(SDL_Keycode code, Key& key) {
   switch (code) {
@@ -77,6 +85,9 @@ bool KeyFor(SDL_Keycode code, Key& key) {
       return true;
     case SDLK_END:
       key = Key::End;
+      return true;
+    case SDLK_AC_BACK:
+      key = Key::Back;
       return true;
     default:
       return false;
@@ -114,8 +125,14 @@ bool Window::Pump(EventSystem& events, const Renderer& renderer, const std::func
         events.TypeText(e.text.text);
         break;
       case SDL_KEYDOWN: {
+        const SDL_Keycode code = e.key.keysym.sym;
+        const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+        if (code == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+          if (!e.key.repeat) ToggleFullscreen();
+          break;
+        }
         Key key;
-        if (KeyFor(e.key.keysym.sym, key)) events.PressKey(key);
+        if (KeyFor(code, key)) events.PressKey(key);
         break;
       }
       case SDL_WINDOWEVENT:

@@ -1,6 +1,7 @@
 // The desktop window: an SDL window and the SDL event pump. Pointer positions are converted from
 // window points to design units through the renderer's letterbox mapping; focus loss and minimising
-// are reported as pause, regaining them as resume. Owned by the Engine.
+// are reported as pause, regaining them as resume; F11 and Alt+Enter toggle full screen. Owned by
+// the Engine.
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +31,10 @@ class Window {
 
   // Drains SDL's queue into `events`. Returns false once the user asked to close the window.
   bool Pump(EventSystem& events, const Renderer& renderer, const std::function<void(bool paused)>& onPause);
+
+  // Between a window and the whole desktop (F11 and Alt+Enter do it from the keyboard).
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
 
   // Window points to renderer output pixels (they differ on high-density displays).
   Vec2 PointsToPixels(Vec2 points, const Renderer& renderer) const;

@@ -93,5 +93,41 @@ TEST(EngineWindow, PumpedClicksMapToDesignUnitsAndFocusPauses) {
   EXPECT_TRUE(engine->QuitRequested());
 }
 
+void PushKey(SDL_Keycode code, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = code;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+// F11 and Alt+Enter toggle full screen in the window itself; the phone's back key reaches the scene.
+TEST(EngineWindow, FullScreenKeysAndTheBackKey) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  EngineOptions options;
+  options.display = DisplayMode::Windowed;
+  options.width = 568;
+  options.height = 320;
+  std::string error;
+  auto engine = Engine::Create(options, &error);
+  ASSERT_TRUE(engine) << error;
+  std::vector<Key> heard;
+  engine->GetScene().Events().SetKeyListener([&](Key key) { heard.push_back(key); });
+  Window& window = *engine->GetWindow();
+  EXPECT_FALSE(window.IsFullscreen());
+  PushKey(SDLK_F11);
+  engine->Step(0.016f);
+  EXPECT_TRUE(window.IsFullscreen());
+  PushKey(SDLK_RETURN, KMOD_LALT);
+  engine->Step(0.016f);
+  EXPECT_FALSE(window.IsFullscreen());
+  PushKey(SDLK_RETURN);  // Enter alone is a key like any other
+  PushKey(SDLK_AC_BACK);
+  PushKey(SDLK_ESCAPE);
+  engine->Step(0.016f);
+  EXPECT_FALSE(window.IsFullscreen());
+  EXPECT_EQ(heard, (std::vector<Key>{Key::Enter, Key::Back, Key::Escape}));
+}
+
 }  // namespace
 }  // namespace engine

@@ -100,8 +100,9 @@ bool ParseFloat(const std::string& s, float& out) {
 
 std::optional<Key> ParseKey(const std::string& name) {
   static const std::map<std::string, Key> keys = {
-      {"backspace", Key::Backspace}, {"delete", Key::Delete}, {"enter", Key::Enter}, {"escape", Key::Escape},
-      {"left", Key::Left},           {"right", Key::Right},   {"home", Key::Home},   {"end", Key::End}};
+      {"backspace", Key::Backspace}, {"delete", Key::Delete}, {"enter", Key::Enter},
+      {"escape", Key::Escape},       {"back", Key::Back},     {"left", Key::Left},
+      {"right", Key::Right},         {"home", Key::Home},     {"end", Key::End}};
   auto it = keys.find(name);
   if (it == keys.end()) return std::nullopt;
   return it->second;
@@ -339,7 +340,9 @@ DriverResult Driver::Type(std::string_view text) {
 
 DriverResult Driver::PressKey(Key key) {
   EventSystem& events = _engine.GetScene().Events();
-  if (!events.GetFocus()) return DriverResult::Fail("key: no input field has the focus; tap one first");
+  // Escape and Back also work unfocused: they are the game's back action.
+  if (!events.GetFocus() && key != Key::Escape && key != Key::Back)
+    return DriverResult::Fail("key: no input field has the focus; tap one first");
   events.PressKey(key);
   _engine.Step(FRAME);
   return DriverResult::Ok();
@@ -523,7 +526,7 @@ DriverResult Driver::RunLine(const std::vector<std::string>& a) {
   if (cmd == "type") return need(1) ? Type(a[1]) : usage("type TEXT");
   if (cmd == "key") {
     auto key = need(1) ? ParseKey(a[1]) : std::nullopt;
-    return key ? PressKey(*key) : usage("key backspace|delete|enter|escape|left|right|home|end");
+    return key ? PressKey(*key) : usage("key backspace|delete|enter|escape|back|left|right|home|end");
   }
   if (cmd == "expect-text") return need(2) ? ExpectText(a[1], a[2]) : ExpectText(need(1) ? a[1] : "", "");
   if (cmd == "expect-exists") return need(1) ? ExpectExists(a[1]) : usage("expect-exists PATH");

@@ -9,7 +9,7 @@
 //   drag DX DY SECONDS PATH           drag from a node's centre by (DX, DY) design units
 //   drag-at X Y DX DY SECONDS         drag from a point
 //   type TEXT                         type into the focused input field
-//   key NAME                          backspace, delete, enter, escape, left, right, home, end
+//   key NAME                          backspace, delete, enter, escape, back, left, right, home, end
 //   expect-text PATH TEXT             the label at PATH reads TEXT exactly (PATH quoted if it has spaces)
 //   expect-exists PATH / expect-missing PATH
 //   wait-for TIMEOUT PATH             advance until PATH names one active node

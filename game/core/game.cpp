@@ -75,6 +75,10 @@ void Game::Awake() {
   GetScene().SetNetworkPump([self = engine::Ref<Game>(this)] {
     if (self && self->_services.transport) self->_services.transport->Pump();
   });
+  // Escape and the phone's back key, when no input field takes them.
+  GetScene().Events().SetKeyListener([self = engine::Ref<Game>(this)](engine::Key key) {
+    if (self && (key == engine::Key::Escape || key == engine::Key::Back)) self->OnBackKey();
+  });
 }
 
 void Game::ReadLocalSettings() {

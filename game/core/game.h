@@ -341,6 +341,11 @@ class Game : public engine::Component {
   // settlement can gain several levels at once).
   void UpdateThemeLocks();
 
+  // --- Keyboard (core/game_keys.cpp) ---
+  // The back key (Escape, the phone's back button): closes the topmost popup as its close button
+  // would, else leaves a room for the lobby, else asks whether to leave the round.
+  void OnBackKey();
+
   // --- Theme room (round/theme_room.cpp) ---
   // The room of a theme by its kind: a special theme always gets the special room.
   void OpenTheme(int32_t theme_index);

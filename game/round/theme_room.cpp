@@ -442,6 +442,8 @@ void Game::ShowPowerupShortage(std::function<void(bool)> callback) {
         Place(CreateSpriteButton(name, sprite, {240, 60}, std::move(action), 1), panel, {x, -150});
     Outline(Label("Text", BUTTON_FONT, text, 32, CREAM, {220, 50}, node, {0, 0}), 0.3f);
   };
+  // The back key dismisses the warning: no shop, no round.
+  popup->SetBackAction([](Game& g) { g.PlaySound(g.closeSound, 0.3f, 0); });
   button("Buy Button", "bt_green", 130, "BUY NOW", popup->Guard([callback](Game& g) {
     g.PlaySound(g.buttonSound, 1, 0);
     if (callback) callback(true);

@@ -53,10 +53,12 @@ void Game::ShowConfirm(engine::Ref<engine::Node> view, const std::string& title,
   auto popup = Popup::Open(*this, view.Get(), "Confirm", title);
   engine::Node& panel = *popup->Panel();
   AddBody(panel, body);
-  AddButton(panel, "Cancel Button", "bt_blue", {-125, -130}, cancel, popup->Guard([callback](Game& game) {
+  auto refuse = [callback](Game& game) {
     game.PlaySound(game.buttonSound, 1, 0);
     if (callback) callback(false);
-  }));
+  };
+  popup->SetBackAction(refuse);  // the back key answers no
+  AddButton(panel, "Cancel Button", "bt_blue", {-125, -130}, cancel, popup->Guard(refuse));
   AddButton(panel, "OK Button", "bt_green", {125, -130}, ok,
             popup->Guard(
                 [callback](Game& game) {

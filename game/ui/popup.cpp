@@ -14,6 +14,13 @@ namespace {
 constexpr float TITLE_BELOW_TOP = 65;  // the title plate's centre under the panel's top edge
 constexpr float CLOSE_INSET = 20;      // the close button's centre inside the upper right corner
 
+// Keeps the frame with its blocker and marks the blocker as a popup for the back key.
+class PopupHandle : public engine::Component {
+ public:
+  std::shared_ptr<Popup> popup;
+  const char* TypeName() const override { return "PopupHandle"; }
+};
+
 }  // namespace
 
 engine::Vec2 Popup::Centre(const Game& game) {
@@ -47,6 +54,7 @@ std::shared_ptr<Popup> Popup::Open(Game& game, engine::Node* parent, const std::
   popup->_panel = engine::Ref<engine::Node>(panel);
   popup->_title = engine::Ref<engine::Node>(label);
   popup->_growing = engine::Ref<engine::Tween>(grow);
+  root.AddComponent<PopupHandle>().popup = popup;
   return popup;
 }
 
@@ -63,25 +71,45 @@ bool Popup::Close(bool animated) {
   return true;
 }
 
+void Popup::Act(Popup& popup, const std::function<void(Game&)>& then, bool animated) {
+  engine::Ref<Game> game = popup._game;
+  if (!game || !popup.Close(animated)) return;
+  if (then && game) then(*game);
+}
+
 std::function<void()> Popup::Guard(std::function<void(Game&)> then, bool animated) {
   // Held strongly: the action lives on a button inside the popup, so it goes with the popup's nodes.
-  return [self = shared_from_this(), then = std::move(then), animated] {
-    if (!self->_game) return;
-    engine::Ref<Game> game = self->_game;
-    if (!self->Close(animated)) return;
-    if (then && game) then(*game);
+  return [self = shared_from_this(), then = std::move(then), animated] { Act(*self, then, animated); };
+}
+
+void Popup::SetBackAction(std::function<void(Game&)> then, bool animated) {
+  // Held weakly: the popup keeps this action itself.
+  _back = [weak = weak_from_this(), then = std::move(then), animated] {
+    if (auto self = weak.lock()) Act(*self, then, animated);
   };
 }
 
 engine::Node& Popup::AddCloseButton(std::function<void(Game&)> then) {
-  auto action = Guard([then = std::move(then)](Game& game) {
+  auto close = [then = std::move(then)](Game& game) {
     game.PlaySound(game.closeSound, 0.3f, 0);
     if (then) then(game);
-  });
+  };
+  SetBackAction(close);
   engine::Node& panel = *_panel;
   engine::Vec2 size = panel.GetSize();
-  return Place(Game::CreateSpriteButton("Close", "bt_close", {0, 0}, std::move(action), 1), panel,
+  return Place(Game::CreateSpriteButton("Close", "bt_close", {0, 0}, Guard(std::move(close)), 1), panel,
                {size.x / 2 - CLOSE_INSET, size.y / 2 - CLOSE_INSET});
+}
+
+bool Popup::Back(engine::Scene& scene) {
+  std::shared_ptr<Popup> top;
+  scene.VisitDrawOrder([&](engine::Node& node) {
+    if (auto* handle = node.GetComponent<PopupHandle>(); handle && handle->popup && handle->popup->IsOpen())
+      top = handle->popup;
+  });
+  if (!top) return false;
+  if (auto back = top->_back) back();  // a copy: the action may close the popup
+  return true;
 }
 
 }  // namespace game

@@ -15,6 +15,10 @@
 #include "engine/ref.h"
 #include "engine/tween.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace game {
 
 class Game;
@@ -58,10 +62,21 @@ class Popup : public std::enable_shared_from_this<Popup> {
   // The title's label (empty handle once the popup is gone).
   engine::Node* Title() const { return _title.Get(); }
 
+  // What the back key (Escape, the phone's back button) does to this popup: by default what its
+  // close button does, nothing without one; a popup without a close button may name its dismissal,
+  // guarded as Guard's actions are.
+  void SetBackAction(std::function<void(Game&)> then, bool animated = true);
+  // The back key on the topmost open popup drawn in `scene`; false when no popup is open, so the
+  // key may act on the screen below.
+  static bool Back(engine::Scene& scene);
+
  private:
+  static void Act(Popup& popup, const std::function<void(Game&)>& then, bool animated);
+
   engine::Ref<Game> _game;
   engine::Ref<engine::Node> _root, _panel, _title;
   engine::Ref<engine::Tween> _growing;
+  std::function<void()> _back;
   bool _closing = false;
 };
 
