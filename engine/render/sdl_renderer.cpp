@@ -79,10 +79,12 @@ SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
   auto it = _uploaded.find(texture.Id());
   if (it != _uploaded.end()) return it->second;
   SDL_Texture* t = SDL_CreateTextureFromSurface(_renderer, texture.Surface());
-  if (t)
+  if (t) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  else
-    SDL_Log("render: texture upload failed: %s", SDL_GetError());
+    // Rotated and scaled pictures are sampled smoothly; at their own size linear is exact.
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  if (!t) SDL_Log("render: texture upload failed: %s", SDL_GetError());
   ++_building.uploads;
   _uploaded[texture.Id()] = t;
   return t;
@@ -173,6 +175,8 @@ void SdlRenderer::Draw(const DrawContext& list) {
       SDL_RenderCopy(_renderer, tex, &src, &dst);
       continue;
     }
+    if (cmd.shape == DrawShape::Quad && QuadDirect(cmd.texture, _scratch.data(), clip_px, {r, g, b, a}))
+      continue;
     SDL_Texture* tex = cmd.texture ? Upload(*cmd.texture) : nullptr;
     if (cmd.texture && !tex) continue;
     if (cmd.shape == DrawShape::Quad) {

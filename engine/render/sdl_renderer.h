@@ -49,6 +49,15 @@ class SdlRenderer : public Renderer {
     return false;
   }
 
+  // A backend may draw a rotated or sheared quad itself, filtered (`quad` in output pixels:
+  // bottom-left, bottom-right, top-right, top-left, with texture coordinates); false leaves it to
+  // SDL's geometry.
+  virtual bool QuadDirect(const Texture* texture, const SDL_Vertex* quad, const SDL_Rect& clip,
+                          SDL_Color tint) {
+    (void)texture, (void)quad, (void)clip, (void)tint;
+    return false;
+  }
+
   SDL_Renderer* _renderer = nullptr;
 
  private:

@@ -28,6 +28,10 @@ class SoftwareRenderer : public SdlRenderer {
   // reading the texture's own surface: no upload, one pass per pixel.
   bool BlitDirect(const Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, const SDL_Rect& clip,
                   SDL_Color tint) override;
+  // Rotated quads: bilinear samples inside the quad's own texture rect, edges antialiased by the
+  // pixel's distance to them.
+  bool QuadDirect(const Texture* texture, const SDL_Vertex* quad, const SDL_Rect& clip,
+                  SDL_Color tint) override;
   SDL_Surface* _surface = nullptr;
   std::vector<int> _columns;
 };
