@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "app/client_options.h"
 #include "engine/audio/audio_device.h"
 #include "engine/driver/driver.h"
 #include "engine/driver/driver_session.h"
@@ -42,99 +46,65 @@ class NetworkPacer : public engine::Component {
   platform::CurlTransport& _transport;
 };
 
-struct Options {
-  std::string server_url;
-  bool headless = false;
-  std::string script;
-  std::string driver;  // "stdio" or "unix:PATH": commands from an outside test program
-  int width = 1136;
-  int height = 640;
-  std::optional<uint64_t> seed;
-  std::string data_dir;
-  std::string settings = CORVELLA_DEFAULT_SETTINGS;
-};
+// An installed client (PREFIX/bin/corvella) finds its files in PREFIX/share/corvella; one run from
+// the build tree has none there and uses the build's own.
+std::filesystem::path InstalledShare() {
+  std::error_code ignored;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  if (exe.empty()) return {};
+  const auto share = (exe.parent_path() / ".." / "share" / "corvella").lexically_normal();
+  return std::filesystem::exists(share / "assets" / "manifest.json", ignored) ? share
+                                                                              : std::filesystem::path();
+}
 
-const char* USAGE =
-    "usage: corvella [options]\n"
-    "  --server URL      game server base address (default: server_url of the settings file)\n"
-    "  --headless        no window: draw into an off-screen surface, no sound card\n"
-    "  --script FILE     run an automation script (engine/driver/script.h) and exit with its result\n"
-    "  --driver stdio    take automation commands one line at a time on standard input and answer\n"
-    "                    each with a JSON line on standard output (other output goes to stderr)\n"
-    "  --driver unix:PATH  the same over a local socket at PATH (engine/driver/driver_session.h)\n"
-    "  --window WxH      window (or headless surface) size in pixels (default 1136x640)\n"
-    "  --seed N          seed the game's random generator (repeatable runs)\n"
-    "  --data-dir DIR    where settings and the device id live (default ~/.local/share/corvella)\n"
-    "  --settings FILE   build settings file (default app/dev-settings.json of the source tree)\n";
-
-bool ParseArguments(int argc, char** argv, Options& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      std::exit(0);
-    } else if (arg == "--server") {
-      if (!value(options.server_url)) return false;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--script") {
-      if (!value(options.script)) return false;
-    } else if (arg == "--driver") {
-      if (!value(options.driver)) return false;
-      if (options.driver != "stdio" && !(options.driver.starts_with("unix:") && options.driver.size() > 5)) {
-        error = "--driver wants stdio or unix:PATH, not " + options.driver;
-        return false;
-      }
-    } else if (arg == "--window") {
-      if (!value(text)) return false;
-      if (std::sscanf(text.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
-          options.height < 64 || options.width > 16384 || options.height > 16384) {
-        error = "--window wants WIDTHxHEIGHT in pixels, e.g. 1136x640";
-        return false;
-      }
-    } else if (arg == "--seed") {
-      if (!value(text)) return false;
-      char* end = nullptr;
-      unsigned long long seed = std::strtoull(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0') {
-        error = "--seed wants a whole number";
-        return false;
-      }
-      options.seed = seed;
-    } else if (arg == "--data-dir") {
-      if (!value(options.data_dir)) return false;
-    } else if (arg == "--settings") {
-      if (!value(options.settings)) return false;
-    } else {
-      error = "unknown option " + arg;
-      return false;
-    }
+// Opens the sound output. Without a sound card the sound library reports each failed attempt on
+// standard error, a screenful of lines; they are held back and one line says that sound is off.
+std::unique_ptr<engine::AudioDevice> OpenSound(bool headless) {
+  if (headless) return engine::AudioDevice::Open(engine::AudioOutput::Silent);
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && quiet >= 0) dup2(quiet, STDERR_FILENO);
+  if (quiet >= 0) close(quiet);
+  auto device = engine::AudioDevice::Open(engine::AudioOutput::Auto);
+  const std::string reason = SDL_GetError();
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
   }
-  if (!options.script.empty() && !options.driver.empty()) {
-    error = "--script and --driver exclude each other";
-    return false;
-  }
-  return true;
+  if (std::string_view(device->Name()) == "silent")
+    std::fprintf(stderr, "corvella: sound is off: no sound output could be opened%s%s%s\n",
+                 reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
+  return device;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
+  app::ClientOptions options;
   std::string error;
-  if (!ParseArguments(argc, argv, options, error)) {
-    std::fprintf(stderr, "corvella: %s\n%s", error.c_str(), USAGE);
-    return 2;
+  switch (app::ParseClientArguments(argc, argv, options, error)) {
+    case app::ParseOutcome::Help:
+      std::fputs(app::CLIENT_USAGE, stdout);
+      return 0;
+    case app::ParseOutcome::Version:
+      std::printf("corvella %s\n", CORVELLA_VERSION);
+      return 0;
+    case app::ParseOutcome::UsageError:
+      std::fprintf(stderr, "corvella: %s (corvella --help lists the options)\n", error.c_str());
+      return 2;
+    case app::ParseOutcome::Run:
+      break;
   }
+  const std::filesystem::path share = InstalledShare();
+  if (!share.empty()) setenv("CORVELLA_ASSETS", (share / "assets" / "manifest.json").c_str(), 0);
+  if (options.settings.empty())
+    options.settings = share.empty() ? CORVELLA_DEFAULT_SETTINGS : (share / "settings.json").string();
+  if (options.headless && options.script.empty() && options.driver.empty())
+    std::fprintf(stderr,
+                 "corvella: headless without --script or --driver: the game runs unseen, without a window,"
+                 " until stopped (Ctrl-C)\n");
 
   auto settings = game::LoadBuildSettings(options.settings, &error);
   if (!settings) {
@@ -148,8 +118,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.data_dir.empty()) platform::SetDataDirectory(options.data_dir);
-  if (!platform::EnsureDirectory(platform::DataDirectory(), &error))
-    std::fprintf(stderr, "corvella: %s (settings will not be kept)\n", error.c_str());
+  platform::EnsureDirectoryReportingOnce(platform::DataDirectory());  // says so once when it cannot
 
   std::unique_ptr<platform::SeededRandom> random;
   std::unique_ptr<platform::ScopedRandom> scopedRandom;
@@ -161,8 +130,7 @@ int main(int argc, char** argv) {
   if (!engine::Resources::Instance().LoadDefaultManifest())
     std::fprintf(stderr, "corvella: no asset manifest at %s; build the assets target (./dev build)\n",
                  engine::Resources::DefaultManifestPath().c_str());
-  engine::AudioDevice::Install(
-      engine::AudioDevice::Open(options.headless ? engine::AudioOutput::Silent : engine::AudioOutput::Auto));
+  engine::AudioDevice::Install(OpenSound(options.headless));
 
   // The design frame the window shows: the whole window is the safe area on a desktop.
   auto metrics = game::SafeAreaMetrics::Compute(
@@ -195,7 +163,8 @@ int main(int argc, char** argv) {
   }
 
   platform::PreferenceStore store(platform::DataDirectory());
-  if (store.Access() == platform::PreferenceAccess::ReadOnly)
+  if (store.Access() == platform::PreferenceAccess::ReadOnly &&
+      !platform::ReportedUnusable(platform::DataDirectory()))
     std::fprintf(stderr, "corvella: settings are read-only this run: %s\n", store.Problem().c_str());
   if (!game::SecurityPlayerPrefs::Install(
           &store, {settings->prefs_key_password, settings->prefs_cipher_password, settings->prefs_salt}))

@@ -70,3 +70,8 @@ function(corvella_write_fuzz_targets)
   string(JOIN "\n" content ${targets})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
 endfunction()
+
+# corvella_version(TARGET): CORVELLA_VERSION, the project's version text, for a binary's --version.
+function(corvella_version target)
+  target_compile_definitions(${target} PRIVATE CORVELLA_VERSION="${PROJECT_VERSION}")
+endfunction()

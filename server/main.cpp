@@ -2,11 +2,18 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "server/game_server.h"
 #include "server/storage.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("corvella-server %s\n", CORVELLA_VERSION);
+      return 0;
+    }
+  }
   server::Settings settings;
   bool help = false;
   std::string error;

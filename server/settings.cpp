@@ -226,7 +226,8 @@ std::string Settings::HelpText() {
     for (size_t n = name.size(); n < 30; ++n) out << ' ';
     out << option.help << "\n";
   }
-  out << "  --help                        this text\n\n"
+  out << "  --version                     print the version and exit\n"
+      << "  --help                        this text\n\n"
          "Sandbox social-network accounts are listed in the settings file under \"social_accounts\":\n"
          "[{\"id\": \"1001\", \"name\": \"Ada\", \"friends\": [\"1002\"]}, ...].\n"
          "SIGINT or SIGTERM stops the server after the requests in progress.\n";

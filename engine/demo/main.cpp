@@ -12,14 +12,21 @@
 
 namespace {
 
-int Usage(const char* message) {
-  if (message) std::fprintf(stderr, "corvella-demo: %s\n", message);
-  std::fprintf(stderr,
-               "usage: corvella-demo [--headless] [--screenshot FILE] [--time SECONDS] [--script FILE]\n"
-               "                     [--size WIDTHxHEIGHT]\n"
-               "  --headless       draw into an offscreen surface (no display needed)\n"
-               "  --screenshot F   write a PNG of the scene after --time seconds (default 1) and exit\n"
-               "  --script F       run a driver script (see engine/driver/script.h) and exit\n");
+const char* const USAGE =
+    "usage: corvella-demo [--headless] [--screenshot FILE] [--time SECONDS] [--script FILE]\n"
+    "                     [--size WIDTHxHEIGHT]\n"
+    "The engine's demo scene (buttons, a scrolling list, masks) in a window, or off-screen.\n"
+    "  --headless       draw into an offscreen surface (no display needed)\n"
+    "  --screenshot F   write a PNG of the scene after --time seconds and exit\n"
+    "  --time SECONDS   how long the scene runs before the screenshot (default 1)\n"
+    "  --script F       run a driver script (see engine/driver/script.h) and exit\n"
+    "  --size WxH       window or surface size in pixels (default 1136x640)\n"
+    "  --version        print the version and exit\n"
+    "  --help           this text\n";
+
+// A usage error: says what was wrong with the argument as typed, exits 2.
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "corvella-demo: %s (corvella-demo --help lists the options)\n", message.c_str());
   return 2;
 }
 
@@ -38,26 +45,31 @@ int main(int argc, char** argv) {
       options.display = engine::DisplayMode::Headless;
     } else if (arg == "--screenshot") {
       const char* v = value();
-      if (!v) return Usage("--screenshot needs a file");
+      if (!v) return Usage(arg + " needs a file");
       screenshot = v;
     } else if (arg == "--script") {
       const char* v = value();
-      if (!v) return Usage("--script needs a file");
+      if (!v) return Usage(arg + " needs a file");
       script = v;
     } else if (arg == "--time") {
       const char* v = value();
       char* end = nullptr;
       seconds = v ? std::strtof(v, &end) : -1;
-      if (!v || *end || seconds < 0) return Usage("--time needs a number of seconds");
+      if (!v || *end || seconds < 0)
+        return Usage(arg + " '" + (v ? v : "") + "': a number of seconds, 0 or more");
     } else if (arg == "--size") {
       const char* v = value();
       if (!v || std::sscanf(v, "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
           options.height <= 0)
-        return Usage("--size needs WIDTHxHEIGHT, e.g. 1136x640");
+        return Usage(arg + " '" + (v ? v : "") + "': WIDTHxHEIGHT, e.g. 1136x640");
     } else if (arg == "--help" || arg == "-h") {
-      return Usage(nullptr), 0;
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("corvella-demo %s\n", CORVELLA_VERSION);
+      return 0;
     } else {
-      return Usage(("unknown option " + arg).c_str());
+      return Usage("unknown option '" + arg + "'");
     }
   }
 

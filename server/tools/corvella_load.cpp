@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,13 +36,21 @@ struct Options {
 const char* const USAGE =
     "usage: corvella-load --port N [--host H] [--clients N] [--seconds S] [--rate R]\n"
     "                     [--scenario rounds|mixed|quest|health] [--settings FILE]\n\n"
-    "Plays N guest players against a running corvella-server. Scenarios:\n"
+    "Plays N guest players against a running corvella-server.\n"
+    "  --port N        the port corvella-server listens on (required)\n"
+    "  --host H        its address (default 127.0.0.1)\n"
+    "  --clients N     players, one connection each (default 16)\n"
+    "  --seconds S     how long to play (default 10)\n"
+    "  --rate R        total requests per second spread over the players (default 0: as fast as possible)\n"
+    "  --scenario S    what they play (default rounds):\n"
     "  rounds  start + settle a 1-card round in a normal room, over and over (durable commits)\n"
     "  mixed   rounds plus coin purchases, store purchases, free chips, quest lists and claims\n"
     "  quest   the read-only quest list\n"
     "  health  the bare /health answer (the HTTP layer's ceiling)\n"
-    "--rate spreads that many requests per second over the players (for latency at a given load).\n"
-    "--settings gives the cipher and receipt keys (the server's settings file).\n";
+    "  --settings FILE the server's settings file, for the cipher and receipt keys\n"
+    "                  (default server/dev-settings.json)\n"
+    "  --version       print the version and exit\n"
+    "  --help          this text\n";
 
 struct Stats {
   std::mutex mutex;
@@ -196,25 +206,49 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    // A number option's value, whole or not; a usage error names the option and the value as typed.
+    auto number = [&](bool whole, double low) {
+      const std::string text = value();
+      char* end = nullptr;
+      errno = 0;
+      const double n = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || errno != 0 || n < low ||
+          (whole && (n != static_cast<long>(n) || n > 1e9))) {
+        std::fprintf(stderr, "corvella-load: %s '%s': %s %g or more\n", a.c_str(), text.c_str(),
+                     whole ? "a whole number," : "a number,", low);
+        std::exit(2);
+      }
+      return n;
+    };
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("corvella-load %s\n", CORVELLA_VERSION);
       return 0;
     } else if (a == "--host")
       o.host = value();
     else if (a == "--port")
-      o.port = std::stoi(value());
+      o.port = static_cast<int>(number(true, 1));
     else if (a == "--clients")
-      o.clients = std::max(1, std::stoi(value()));
+      o.clients = static_cast<int>(number(true, 1));
     else if (a == "--seconds")
-      o.seconds = std::stod(value());
+      o.seconds = number(false, 0);
     else if (a == "--rate")
-      o.rate = std::stod(value());
-    else if (a == "--scenario")
+      o.rate = number(false, 0);
+    else if (a == "--scenario") {
       o.scenario = value();
-    else if (a == "--settings")
+      if (o.scenario != "rounds" && o.scenario != "mixed" && o.scenario != "quest" &&
+          o.scenario != "health") {
+        std::fprintf(stderr, "corvella-load: --scenario '%s': rounds, mixed, quest or health\n",
+                     o.scenario.c_str());
+        return 2;
+      }
+    } else if (a == "--settings")
       o.settings_path = value();
     else {
-      std::fprintf(stderr, "corvella-load: unknown option %s\n%s", a.c_str(), USAGE);
+      std::fprintf(stderr, "corvella-load: unknown option '%s' (corvella-load --help lists the options)\n",
+                   a.c_str());
       return 2;
     }
   }
