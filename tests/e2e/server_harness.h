@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "postgres_cluster.h"
 #include "protocol/records.h"
 #include "protocol/security_network.h"
@@ -61,7 +63,8 @@ inline std::string PostgresBaseUrl(std::string* why) {
   static bool looked = false;
   if (!looked) {
     looked = true;
-    std::ifstream fixture(std::getenv("CORVELLA_TEST_POSTGRES"));
+    const char* file = std::getenv("CORVELLA_TEST_POSTGRES");
+    std::ifstream fixture(file ? file : "");
     if (fixture) {
       std::getline(fixture, url);
       if (url.rfind("unavailable: ", 0) == 0) failure = url.substr(13), url.clear();
