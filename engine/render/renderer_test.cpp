@@ -173,6 +173,36 @@ TEST_F(RendererTest, SlicedAndRadialImagesDrawTheirShapes) {
   EXPECT_TRUE(Near(At(250, -50), 255, 255, 255));
 }
 
+// A sliced frame is baked at its size in pixels and drawn from the bake; wherever its edges fall
+// between pixels, the bake lands one to one, not stretched by a pixel (which doubled or dropped a
+// column somewhere inside it, a seam in the border).
+TEST_F(RendererTest, SlicedFramesLandOnePixelPerPixelAtAnySubpixelPlace) {
+  Node& frame = scene.CreateNode("Frame", view);
+  frame.SetSize({233.5f, 40});
+  auto& fi = frame.AddComponent<Image>();
+  fi.SetSpriteByName("frame");
+  fi.SetType(ImageType::Sliced);
+  for (float x : {0.0f, 0.25f, 0.5f, 0.75f, 0.3f, 0.8f}) {
+    SCOPED_TRACE(x);
+    frame.SetLocalPosition({x, 0});
+    Render();
+    int first = -1, last = -1, left_border = 0, right_border = 0;
+    int y = 320;
+    for (int px = 0; px < 1136; ++px) {
+      uint32_t p = renderer->PixelAt(px, y);
+      if (Near(p, 255, 255, 255)) continue;  // the background
+      if (first < 0) first = px;
+      last = px;
+    }
+    ASSERT_GE(first, 0);
+    for (int px = first; px <= last && Near(renderer->PixelAt(px, y), 0, 255, 0); ++px) ++left_border;
+    for (int px = last; px >= first && Near(renderer->PixelAt(px, y), 0, 255, 0); --px) ++right_border;
+    EXPECT_EQ(last - first + 1, 234);  // the bake's width: round(233.5)
+    EXPECT_EQ(left_border, 10);
+    EXPECT_EQ(right_border, 10);
+  }
+}
+
 TEST_F(RendererTest, OutlinedSlicedImagesShareOneBakeAndKeepIt) {
   Image* images[2];
   for (int i = 0; i < 2; ++i) {

@@ -160,6 +160,13 @@ void SdlRenderer::Draw(const DrawContext& list) {
         src.w = static_cast<int>(std::lround(br.uv.x * tw)) - src.x;
         src.h = static_cast<int>(std::lround(br.uv.y * th)) - src.y;
         if (src.w <= 0 || src.h <= 0) continue;
+        // A bake (label, sliced frame) made at its size in pixels: its edges rounded apart may
+        // span one pixel more or less, and stretching it by that pixel doubles or drops a column
+        // (a seam). It keeps its own size instead.
+        bool whole =
+            src.x == 0 && src.y == 0 && src.w == cmd.texture->Width() && src.h == cmd.texture->Height();
+        if (whole && std::abs(dst.w - src.w) <= 1) dst.w = src.w;
+        if (whole && std::abs(dst.h - src.h) <= 1) dst.h = src.h;
       }
       SDL_Color tint{r, g, b, a};
       if (BlitDirect(cmd.texture, src, dst, clip_px, tint)) continue;

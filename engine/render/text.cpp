@@ -155,6 +155,7 @@ void Text::Bake(Vec2 box, float k) {
   float size = _bestFit == BestFit::On ? static_cast<float>(_bestFitMax) : static_cast<float>(_fontSize);
   req.size = size * k;
   req.min_size = static_cast<float>(_bestFitMin) * k;
+  req.scale = k;
   req.box_w = box.x * k;
   req.box_h = box.y * k;
   req.line_spacing = _lineSpacing;

@@ -48,7 +48,7 @@ struct Measurer {
     const auto& s = spans[span];
     if (!s.size) return base_size;
     // Sized runs keep their ratio to the label's size when best fit shrinks it.
-    float scaled = *s.size * static_cast<float>(base_size) / std::max(1.0f, request.size);
+    float scaled = *s.size * request.scale * static_cast<float>(base_size) / std::max(1.0f, request.size);
     return std::max(1, static_cast<int>(std::lround(scaled)));
   }
   TTF_Font* Font(size_t span) const {

@@ -17,6 +17,7 @@ struct LayoutRequest {
   std::string fallback_file;   // for runs marked fallback_font
   float size = 14;             // font size in pixels; also the largest size best fit may use
   float min_size = 2;          // smallest size best fit may use
+  float scale = 1;             // pixels per label unit: <size=N> tags are in label units
   float box_w = 0, box_h = 0;  // pixels
   float line_spacing = 1;
   WrapMode wrap = WrapMode::Words;

@@ -187,7 +187,9 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
         if (!s) continue;
         glyphs += CountGlyphs(piece.text);
         int x0 = pad + static_cast<int>(std::lround(shift + piece.x)) - (outline_pass ? mat_w : 0);
-        int y0 = pad + static_cast<int>(std::lround(line.baseline)) - TTF_FontAscent(font) -
+        // An outlined face reports an ascent grown by twice the outline, and its baseline sits
+        // one outline width above that: ascent - outline.
+        int y0 = pad + static_cast<int>(std::lround(line.baseline)) - TTF_FontAscent(font) +
                  (outline_pass ? mat_w : 0);
         if (outline_pass) {
           Rgba8 oc = paint.material->outline;
