@@ -112,6 +112,7 @@ void Game::OpenGame() {
 }
 
 void Game::GoBackToMain(int32_t theme_index) {
+  CancelRound();  // a round still counting down goes with the room it was started from
   SetTopBarView(mainView, true);
   // The first two children (the background and its base) stay; the rest is the last screen's.
   for (engine::Ref<engine::Node> view : {gameView, themeView}) {

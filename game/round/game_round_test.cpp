@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
 #include "engine/button.h"
+#include "engine/engine.h"
 #include "engine/render/text.h"
 #include "game/core/game.h"
 #include "game/core/security_player_prefs.h"
@@ -313,6 +315,42 @@ TEST_F(RoundFlowTest, ExitConfirmationGivesUpTheRoundUnreported) {
   EXPECT_EQ(game->gameView->ChildCount(), 2u);
 }
 
+TEST_F(RoundFlowTest, LobbyDuringTheCountdownCancelsTheRound) {
+  InRoom(1, 100);
+  StartRound(2);
+  Run(1);
+  game->GoBackToMain(game->_theme);
+  Run(20);
+  EXPECT_FALSE(Game::isPlaying);
+  EXPECT_EQ(game->currentView, game->mainView);
+  EXPECT_TRUE(game->mainView->IsActiveSelf());
+  EXPECT_FALSE(game->gameView->IsActiveSelf());
+  EXPECT_FALSE(Shows("CountDown"));
+  EXPECT_EQ(game->_balls_pool.size(), 75u);
+}
+
+TEST_F(RoundFlowTest, RoomDestroyedDuringTheRoundReopensByItsKind) {
+  for (int32_t theme : {0, 1}) {
+    SCOPED_TRACE(theme == 0 ? "special room" : "normal room");
+    TearDown();
+    SetUp();
+    InRoom(theme, 100);
+    game->_bet = 2;
+    StartRound(2);
+    ASSERT_TRUE(RunUntilPlaying());
+    // A card-unlock list in any answer destroys the room under the round.
+    ASSERT_TRUE(Request("/user/getQuest", R"({"result":1,"user_card_packet":[]})").called);
+    ASSERT_FALSE(game->themeView);
+    Press("GameView/Theme Base/Pause Button");
+    Confirm("OK Button");
+    Run(0.5f);
+    ASSERT_TRUE(game->themeView);
+    ExpectInTheRoom();
+    EXPECT_EQ(Shows("Play Button"), theme == 0);  // the special room's own control
+    EXPECT_FALSE(Texts(*game->themeView).empty());
+  }
+}
+
 TEST_F(RoundFlowTest, CardsArePagedByTheScreenShape) {
   struct Case {
     const char* what;
@@ -388,6 +426,42 @@ TEST(RoundLookupTest, RewardOfEachAddonComesFromTheRoundConfiguration) {
                                          {A::None, 0},  {A::Collection, 0}, {A::InstantBingo, 0}};
   for (const auto& [addon, reward] : cases) EXPECT_EQ(Statics::GetReward(addon), reward);
   Statics::RoundConfigData.reset();
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// A round in play with eight cards, some numbers daubed, written to <build>/screens/round/ for a
+// person to look at.
+class RoundScreenshot : public testing::RoundFlowFixture {};
+
+TEST_F(RoundScreenshot, RoundInPlayWithEightCards) {
+  engine::EngineOptions options;
+  options.display = engine::DisplayMode::Headless;
+  options.draw = engine::DrawPolicy::OnDemand;
+  std::string error;
+  _engine = engine::Engine::Create(options, &error);
+  ASSERT_TRUE(_engine) << error;
+  InRoom(1, 100);
+  StartRound(8);
+  ASSERT_TRUE(RunUntilPlaying());
+  for (int ball = 0; ball < 4; ++ball) {
+    Run(6);
+    for (auto& card : game->_cards)
+      for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 5; ++y)
+          if (Statics::RoundData->IsNumberCalled(card->Number(x, y))) card->OnCellTap(x, y);
+  }
+  Run(0.5f);
+  ASSERT_TRUE(Game::isPlaying);
+  std::filesystem::path dir = std::filesystem::path(CORVELLA_BINARY_DIR) / "screens" / "round";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(_engine->Screenshot((dir / "round_in_play.png").string()));
+  EXPECT_EQ(game->currentView, game->gameView);
+  EXPECT_EQ(game->balls.size(), 5u);
 }
 
 }  // namespace
