@@ -16,6 +16,7 @@
 #include "game/round/card.h"
 #include "game/round/round_flow_fixture.h"
 #include "game/round/statics.h"
+#include "game/ui/labeled_button.h"
 #include "game/ui/labeled_image.h"
 
 namespace game {
@@ -245,6 +246,35 @@ TEST_F(RoundFlowTest, RoundEndsBetweenBallsWhenTheCardsOrTheTableRunOut) {
     ExpectInTheRoom();
     EXPECT_EQ(Sent("/play/endRound"), 0u);
   }
+}
+
+TEST_F(RoundFlowTest, WholeRoundWithEveryCallDaubedEndsAndReturnsToTheRoom) {
+  InRoom(1, 100);
+  StartRound(4);
+  ASSERT_TRUE(RunUntilPlaying());
+  // Taps every called number on every card and presses BINGO! whenever it lights.
+  for (int step = 0; Game::isPlaying && step < 80 * 24; ++step) {
+    Run(0.25f);
+    for (auto& card : game->_cards) {
+      for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 5; ++y)
+          if (Statics::RoundData->IsNumberCalled(card->Number(x, y))) card->OnCellTap(x, y);
+      auto* bingo = card->BingoButton() ? card->BingoButton()->Button() : nullptr;
+      if (bingo && bingo->IsInteractable()) bingo->Click();
+    }
+  }
+  ASSERT_FALSE(Game::isPlaying);
+  EXPECT_TRUE(game->isRoundOver);
+  const auto& ranks = Statics::UserRoundData->bingo_rank;
+  const bool cleared = ranks.size() >= 4;
+  EXPECT_TRUE(cleared || Statics::RoundData->CountBingosLeft <= 0);
+  ASSERT_TRUE(Shows("RoundOver"));
+  EXPECT_EQ(Texts(*FindAll("RoundOver")[0]).at(0), std::string("<gradient=\"Red to Yellow\">") +
+                                                       (cleared ? "ROUND CLEARED" : "ROUND OVER") +
+                                                       "<i>!</i></gradient>");
+  Run(5);
+  ExpectInTheRoom();
+  EXPECT_EQ(Sent("/play/endRound"), 0u);  // settling comes with the results
 }
 
 TEST_F(RoundFlowTest, LeavingBeforePlayBeginsCancelsTheRound) {

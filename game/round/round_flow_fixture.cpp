@@ -3,6 +3,7 @@
 #include "engine/render/resources.h"
 #include "engine/render/text.h"
 #include "engine/scene.h"
+#include "game/round/round_scenario.h"
 #include "game/round/statics.h"
 #include "game/ui/number.h"
 
@@ -28,51 +29,15 @@ void RoundFlowFixture::TearDown() {
 }
 
 Game& RoundFlowFixture::InRoom(int32_t theme, int64_t chips) {
-  game = &Boot();
-  game->EndLoading();  // the unanswered server check's overlay
-  auto themes = std::make_shared<std::vector<protocol::ThemeData>>();
-  themes->push_back({.theme_id = 1,
-                     .open_level = 1,
-                     .theme_name = "carnival",
-                     .type = 1,
-                     .addon_chip = 3,
-                     .addon_coin = 3,
-                     .addon_exp = 3,
-                     .addon_chest = 1,
-                     .addon_key = 1,
-                     .addon_collection = 2});
-  themes->push_back({.theme_id = 3,
-                     .open_level = 1,
-                     .unlock_level = "2,4,7,11",
-                     .theme_name = "meadow",
-                     .type = 0,
-                     .cost = 2,
-                     .addon_chip = 3,
-                     .addon_coin = 3,
-                     .addon_exp = 4,
-                     .addon_chest = 1,
-                     .addon_key = 1,
-                     .addon_collection = 1,
-                     .payout_chip = 6,
-                     .payout_coin = 20});
-  for (auto& t : *themes) t.card_level = Game::GetUnlockLevel(t.unlock_level.value_or(""));
-  game->_themeData = themes;
-  Statics::ThemeData = themes;
-  game->_userData = protocol::UserData{.user_id = 7, .level = 1, .coin = 5000, .chip = chips};
-  game->OpenGame();
+  game = &Boot();  // the server check stays unanswered
   Step();
-  game->OpenTheme(theme);
+  EnterRoom(*game, theme, chips);
   Step();
   return *game;
 }
 
 std::string RoundFlowFixture::StartAnswer(int64_t chips, bool config) {
-  std::string body =
-      R"({"result":1,"user_packet":{"user_id":7,"chip":)" + std::to_string(chips) + R"(,"coin":5000})";
-  if (config)
-    body +=
-        R"(,"round_config_packet":{"chip_cell":1,"coin_cell":10,"exp_cell":5,"key_cell":1,"chest_cell":1,"piece_cell":1})";
-  return body + "}";
+  return StartRoundAnswer(chips, config);
 }
 
 void RoundFlowFixture::StartRound(int32_t cards) {
