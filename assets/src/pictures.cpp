@@ -2,8 +2,11 @@
 // puzzle pieces, the collection items, the chest light and the pictures the server hands out.
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "art.h"
+#include "art_random.h"
+#include "ball_layout.h"
 #include "canvas.h"
 #include "catalog.h"
 #include "jigsaw.h"
@@ -15,20 +18,6 @@ namespace {
 constexpr double PI = std::numbers::pi;
 using Draw = std::function<void(cairo_t*, const ArtContext&)>;
 const Rgba WHITE{1, 1, 1, 1};
-
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : _s(seed) {}
-  double Next() {  // 0..1
-    uint64_t z = (_s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return double((z ^ (z >> 31)) >> 11) / double(1ull << 53);
-  }
-
- private:
-  uint64_t _s;
-};
 
 void VerticalGradient(cairo_t* cr, double w, double h, const Rgba& top, const Rgba& bottom) {
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
@@ -153,18 +142,10 @@ struct Pictures {
   }
 };
 
-// Scattered bingo balls, each in its number's column colour, keeping clear of `keep_clear`.
+// Scattered bingo balls (PlaceBalls), each in its number's column colour.
 void BallPattern(cairo_t* cr, double w, double h, const ArtContext& c, uint64_t seed, double alpha,
-                 const double keep_clear[4] = nullptr) {
-  Rng rng(seed);
-  for (int placed = 0, tries = 0; placed < 18 && tries < 400; ++tries) {
-    const double r = 14 + rng.Next() * 26;
-    const double x = rng.Next() * w, y = rng.Next() * h;
-    if (keep_clear && x + r > keep_clear[0] && x - r < keep_clear[2] && y + r > keep_clear[1] &&
-        y - r < keep_clear[3])
-      continue;
-    const int number = 1 + int(rng.Next() * 75) % 75;
-    ++placed;
+                 const std::vector<Area>& keep_clear = {}) {
+  for (const auto& [x, y, r, number] : PlaceBalls(w, h, seed, 18, keep_clear)) {
     cairo_push_group(cr);
     GlossyCircle(cr, x, y, r, c.style->Column((number - 1) / 15), 0);
     cairo_arc(cr, x, y, r * 0.55, 0, 2 * PI);
@@ -181,14 +162,17 @@ void BallPattern(cairo_t* cr, double w, double h, const ArtContext& c, uint64_t 
 std::vector<ArtSpec> PictureCatalog(const std::vector<Theme>& themes) {
   Pictures b;
   b.Add("Images/intro", "images/intro.png", 1136, 640, 1, [](cairo_t* cr, const ArtContext& c) {
+    // The login buttons stand in the lower middle (the guest button's bottom at 610, the social
+    // ribbon's top at 407, "TAP TO START" at 490 to 550): the word mark sits above them and the
+    // balls stay off both.
     VerticalGradient(cr, 1136, 640, c.style->Palette("dusk"), c.style->Palette("night"));
-    Rays(cr, 568, 300, 900, 24, 0.12, {1, 0.85, 0.5, 0.22}, 0.05);
-    const double logo[4] = {150, 170, 990, 440};
-    BallPattern(cr, 1136, 640, c, 11, 0.7, logo);
-    Glow(cr, 568, 290, 330, {1, 0.8, 0.5, 0.35});
-    TextGradient(cr, c.display_font, "CORVELLA", 568, 270, 150, 900, {1, 0.97, 0.7, 1},
+    Rays(cr, 568, 240, 900, 24, 0.12, {1, 0.85, 0.5, 0.22}, 0.05);
+    const Area logo = {160, 110, 976, 370}, buttons = {290, 385, 846, 640};
+    BallPattern(cr, 1136, 640, c, 11, 0.7, {logo, buttons});
+    Glow(cr, 568, 230, 330, {1, 0.8, 0.5, 0.35});
+    TextGradient(cr, c.display_font, "CORVELLA", 568, 200, 150, 900, {1, 0.97, 0.7, 1},
                  c.style->Palette("gold"), c.style->Palette("ink"), 9);
-    TextGradient(cr, c.title_font, "BINGO", 568, 390, 70, 500, WHITE, {0.85, 0.85, 1, 1},
+    TextGradient(cr, c.title_font, "BINGO", 568, 318, 70, 500, WHITE, {0.85, 0.85, 1, 1},
                  c.style->Palette("stamp"), 6);
     Vignette(cr, 1136, 640, 0.5);
   });

@@ -79,14 +79,17 @@ Draw DarkPlate(double w, double h, double r, double alpha) {
   };
 }
 
-void Ribbon(cairo_t* cr, double w, double h, double notch, const Rgba& color, bool both_ends) {
+// A ribbon band; an end with a notch depth above 0 is cut in a V, one of 0 is square (the right
+// one then stops 4 pixels short, for a ribbon tucked behind something).
+void Ribbon(cairo_t* cr, double w, double h, double left_notch, double right_notch, const Rgba& color) {
+  const double right = right_notch > 0 ? w : w - 4;
   cairo_new_path(cr);
   cairo_move_to(cr, 0, 1);
-  cairo_line_to(cr, w - (both_ends ? 0 : 4), 1);
-  if (both_ends) cairo_line_to(cr, w - notch, h / 2);
-  cairo_line_to(cr, w - (both_ends ? 0 : 4), h - 1);
+  cairo_line_to(cr, right, 1);
+  if (right_notch > 0) cairo_line_to(cr, w - right_notch, h / 2);
+  cairo_line_to(cr, right, h - 1);
   cairo_line_to(cr, 0, h - 1);
-  cairo_line_to(cr, notch, h / 2);
+  if (left_notch > 0) cairo_line_to(cr, left_notch, h / 2);
   cairo_close_path(cr);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
   cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
@@ -339,10 +342,12 @@ std::vector<ArtSpec> SpriteCatalog(const std::vector<Theme>& themes) {
     look.gloss = 0.7;
     Plate(cr, 0, 0, 30, 13, 6, c.style->Palette("gold"), look);
   });
+  // A pennant: square at the left, a shallow V at the right, so that a label set a little left of
+  // the middle (the login ribbon's) keeps clear of both ends.
   b.Add("flag", 120, 30, {24, 6, 24, 6},
-        [](cairo_t* cr, const ArtContext&) { Ribbon(cr, 120, 30, 10, NEUTRAL, true); });
+        [](cairo_t* cr, const ArtContext&) { Ribbon(cr, 120, 30, 0, 7, NEUTRAL); });
   b.Add("flag_bg", 60, 30, {14, 6, 14, 6},
-        [](cairo_t* cr, const ArtContext&) { Ribbon(cr, 60, 30, 8, NEUTRAL, false); });
+        [](cairo_t* cr, const ArtContext&) { Ribbon(cr, 60, 30, 8, 0, NEUTRAL); });
   b.Add("frame_theme", 305, 340, {40, 40, 40, 40}, [](cairo_t* cr, const ArtContext& c) {
     // A gold frame whose opening (about 262 x 297) shows the theme tile below it.
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
