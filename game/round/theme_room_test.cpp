@@ -8,8 +8,10 @@
 #include "engine/button.h"
 #include "engine/node.h"
 #include "game/core/game_test_fixture.h"
+#include "game/core/security_player_prefs.h"
 #include "game/ui/paging.h"
 #include "game/ui/top_bar.h"
+#include "protocol/requests.h"
 
 namespace game {
 namespace {
@@ -38,6 +40,14 @@ class ThemeRoomTest : public testing::GameFixture {
       if (table.GetChild(i).GetName() == kind && table.GetChild(i).IsActiveSelf())
         out.push_back(Texts(table.GetChild(i)));
     return out;
+  }
+  // The card counts of the start requests sent so far, oldest first.
+  std::vector<std::string> StartsSent() const {
+    std::vector<std::string> cards;
+    for (const auto& request : _transport.SentRequests())
+      if (request.url.find("/play/startRound?") != std::string::npos)
+        cards.push_back(InfoFields(request.url).at(protocol::requests::start_round::CARD));
+    return cards;
   }
   void Press(engine::Node* node) {
     ASSERT_NE(node, nullptr);
@@ -97,6 +107,7 @@ TEST_F(ThemeRoomTest, FewPowerupsWarnBeforeTheRound) {
     Game& game = LogIn(10, c.powerups);
     game.OpenTheme(1);
     game._card = 0;
+    const size_t before = StartsSent().size();  // the transport outlives each case
     engine::Node* three = nullptr;
     for (engine::Node* card : FindAll("Card Button"))
       if (Texts(*card).at(0) == "3") three = card;
@@ -107,6 +118,10 @@ TEST_F(ThemeRoomTest, FewPowerupsWarnBeforeTheRound) {
       EXPECT_EQ(popups[0]->GetParent(), game.themeView.Get());
       EXPECT_EQ(game._card, 0);  // nothing starts before the answer
       Press(popups[0]->Find(std::string("Popup/") + c.answer));
+    }
+    EXPECT_EQ(StartsSent().size() - before, c.card ? 1u : 0u);
+    if (c.card) {
+      EXPECT_EQ(StartsSent().back(), "3");
     }
     EXPECT_EQ(game._card, c.card);
     EXPECT_EQ(c.alert && AlertShown(c.alert), c.alert != nullptr);
@@ -132,6 +147,9 @@ TEST_F(ThemeRoomTest, SpecialRoomChoosesBetAndCardsWithinTheirLimits) {
   Press(cards.Find("Prev Button"));
   EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "90");
   EXPECT_EQ(TextAt("Base/Card Table/Cards/Value"), "3");
+  // PLAY starts a round of the chosen cards (the guest holds 500 chips: 90 is affordable).
+  Press(game.themeView->Find("Base/Card Table/Play Button"));
+  EXPECT_EQ(StartsSent(), (std::vector<std::string>{"3"}));
 
   // Back in the lobby and into the same room: the choice stays; another special room starts over.
   Press(game.themeView->Find("Base/Back To Main"));
@@ -142,6 +160,49 @@ TEST_F(ThemeRoomTest, SpecialRoomChoosesBetAndCardsWithinTheirLimits) {
   game.OpenSpecialTheme(3);
   EXPECT_EQ(TextAt("Base/Card Table/Play Button/Cost"), "2");
   EXPECT_EQ(FindAll("PowerupShortage").size(), 0u);
+}
+
+TEST_F(ThemeRoomTest, LeavingARoomSometimesAsksForARating) {
+  struct Case {
+    const char* what;
+    int32_t theme;
+    int32_t total_card, total_bingo, stored_play_count;
+    bool reviewed;
+    int32_t draw;  // after the lobby's three
+    bool asks;
+  };
+  const Case cases[] = {
+      {"normal room, a seasoned player, 5 in 100", 1, 26, 11, 0, false, 4, true},
+      {"normal room, the draw misses", 1, 26, 11, 0, false, 5, false},
+      {"normal room, too few cards played", 1, 25, 11, 0, false, 0, false},
+      {"special room, played often", 0, 0, 0, 11, false, 0, true},
+      {"special room, not often enough", 0, 0, 0, 10, false, 0, false},
+      {"already reviewed", 1, 26, 11, 0, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Game& game = LogInAsGuest(R"({"result":1,"user_packet":{"user_id":5,"level":1,"total_card":)" +
+                              std::to_string(c.total_card) + R"(,"total_bingo":)" +
+                              std::to_string(c.total_bingo) + R"(},"theme_packet":)" + THEMES + "}");
+    SecurityPlayerPrefs::SetInt("PlayCount", c.stored_play_count);
+    game.isReview = c.reviewed;
+    game.OpenTheme(c.theme);
+    testing::ScriptedRandom random({1, 1, 99, c.draw});  // no event, no news, no banner, then the rating
+    platform::ScopedRandom scoped(random);
+    Press(game.themeView->Find(c.theme == 0 ? "Base/Back To Main" : "Base/Back Button"));
+    EXPECT_EQ(game.currentView, game.mainView);
+    EXPECT_EQ(random.ranges.size(), c.reviewed ? 3u : 4u);
+    auto confirms = FindAll("Confirm");
+    ASSERT_EQ(confirms.size(), c.asks ? 1u : 0u);
+    if (!c.asks) continue;
+    EXPECT_EQ(confirms[0]->GetParent(), game.mainView.Get());
+    EXPECT_EQ(Texts(*confirms[0]).at(0), "Rate Us<i>!</i>");
+    Press(confirms[0]->Find("Popup/OK Button"));
+    EXPECT_TRUE(game.isReview);
+    EXPECT_TRUE(SecurityPlayerPrefs::GetBool("isReview1.1.1", false));
+  }
 }
 
 TEST_F(ThemeRoomTest, WaitingUnlockShowsTapToUnlock) {
