@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/node.h"
+#include "engine/render/text.h"
 #include "game/core/game.h"
 #include "game/round/statics.h"
 #include "platform/clock.h"
@@ -202,6 +203,7 @@ void Game::DistributePacket(protocol::Packet& packet) {
       if (gift.to) gift.to = RemoveUnderscores(*gift.to);
       if (gift.from) gift.from = RemoveUnderscores(*gift.from);
     }
+    if (inboxCount) inboxCount->SetText(std::to_string(_inboxData.size()));  // the lobby's badge
   }
   if (packet.friend_packet) {
     _friendData = std::move(*packet.friend_packet);

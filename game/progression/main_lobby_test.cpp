@@ -182,6 +182,10 @@ TEST_F(LobbyTest, BottomRowFollowsTheAccount) {
     EXPECT_EQ(quest.IsActiveSelf(), c.quest_news > 0);
     EXPECT_EQ(Texts(quest), (std::vector<std::string>{std::to_string(c.quest_news)}));
     EXPECT_FALSE(base.Find("Event Button")->IsActiveSelf());
+    if (!badge) continue;
+    // A later inbox list refreshes the badge.
+    Request("/user/openGift", R"({"result":1,"inbox_packet":[{"gift_id":3}]})");
+    EXPECT_EQ(Texts(*badge), (std::vector<std::string>{"1"}));
   }
 }
 
