@@ -23,9 +23,10 @@ constexpr int32_t MAX_TABLE_CARDS = 180;  // seating stops once the opponents ho
 constexpr float ROW_HEIGHT = 60;
 const engine::Color BOARD_TEXT(1, 1, 0.75f);
 
+// Placed from the parent's centre: the rows hang from their top edge, their content sits mid-row.
 engine::Node& Put(engine::Node& child, engine::Node& parent, engine::Vec2 at) {
   child.SetParent(&parent, engine::Placement::KeepLocal);
-  child.SetLocalPosition(at);
+  child.SetAnchoredPosition(at);
   return child;
 }
 
@@ -54,7 +55,7 @@ void Payout(engine::Node& row, const std::string& icon, int64_t amount, float y)
       BoardLabel(row, "Amount", Game::NUMBER_FONT, std::to_string(amount), BOARD_TEXT, {54, 30}, {13, y}, 3);
   engine::Node& node = text.GetNode();
   node.SetPivot({0, 0.5f});
-  node.SetLocalPosition({13, y});
+  node.SetAnchoredPosition({13, y});
   node.SetScale(0);
   node.AddComponent<Animating>().Popup(0, 1, 1.2f);
 }

@@ -162,6 +162,11 @@ TEST_F(PlayersTest, TheBoardRanksPlacesWithTheirPayoutsAndThePlayersRow) {
 
   EXPECT_TRUE(Has(0, "1st") && Has(0, "5000") && Has(0, "250") && Has(0, "YOU"));
   EXPECT_EQ(Row(0).GetComponent<engine::Image>()->GetColor(), engine::Color(1, 0, 0, 0.5f));
+  for (const char* part : {"Profile", "Order", "YOU"}) {  // the row's content sits on its row
+    engine::Node* node = Row(0).Find(part);
+    ASSERT_NE(node, nullptr) << part;
+    EXPECT_TRUE(Row(0).ContainsWorldPoint(node->GetWorldPosition())) << part;
+  }
   EXPECT_TRUE(Has(1, "2nd") && Has(1, "3000") && !Has(1, "YOU"));
   EXPECT_TRUE(Has(2, "3rd") && Has(2, "1500"));
   EXPECT_TRUE(Has(3, "4th") && Has(3, "1000"));
