@@ -8,16 +8,22 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "auto_daub.h"
+#include "engine/audio/audio_source.h"
 #include "engine/button.h"
 #include "engine/node.h"
 #include "engine/render/image.h"
 #include "engine/render/text.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
+#include "game/round/round_data.h"
+#include "game/round/statics.h"
+#include "game/round/user_round_data.h"
+#include "game/ui/labeled_image.h"
 #include "game/ui/paging.h"
 #include "game/ui/value_format.h"
 #include "game_session.h"
@@ -268,6 +274,156 @@ TEST(GameEndToEnd, FewerThanFourPowerupsShowTheShortagePopup) {
   ASSERT_TRUE(driver.Tap("ThemeView/PowerupShortage/Popup/Continue Button"));
   session.Advance(1);
   EXPECT_FALSE(driver.Find("ThemeView/PowerupShortage"));
+}
+
+// The first normal room of the catalogue: its tile index in the lobby and its record.
+std::pair<size_t, nlohmann::json> FirstNormalRoom() {
+  const auto themes = TileOrder(Catalogue());
+  size_t index = 0;
+  while (themes[index]["type"] != 0) ++index;
+  return {index, themes[index]};
+}
+
+bool Active(engine::Driver& driver, const std::string& path) {
+  engine::Node* node = driver.Find(path);
+  return node && node->IsActiveInHierarchy();
+}
+
+// What a round looked like, frame by frame, from the first countdown figure to the room again.
+struct RoundRecord {
+  std::vector<std::string> countdown;  // distinct timer texts, in order
+  std::vector<std::string> signs;      // distinct texts of the start sign, in order
+  std::string over_sign;               // the round-over sign
+  std::vector<double> ball_times;      // virtual time of each ball call
+  std::vector<int32_t> balls;          // the numbers, in call order
+  int unlit_board_numbers = 0;         // called numbers whose board entry did not light
+  int silent_calls = 0;                // calls whose spoken clip was not put on the caller
+  size_t winners_rows = 0;             // rows on the winners board at the end of play
+  bool player_row = false;             // one of them is the player's ("YOU")
+  size_t opponent_claims = 0;          // bingos posted by opponents
+  bool back_in_room = false;
+  int daub_taps = 0, daub_offscreen = 0;
+  std::string daub_error;
+};
+
+// Plays from the PLAY tap (already done) to the room, with the auto-daub helper on.
+RoundRecord PlayRound(GameSession& session, float limit = 600) {
+  engine::Driver& driver = session.Drive();
+  game::Game& game = session.GetGame();
+  RoundRecord record;
+  auto note = [](std::vector<std::string>& list, std::optional<std::string> text) {
+    if (text && !text->empty() && (list.empty() || list.back() != *text)) list.push_back(*text);
+  };
+  e2e_test::AutoDaub daub(game, driver);
+  session.SetAutoDaub(&daub);
+  bool started = false;
+  size_t seen_balls = 0;
+  record.back_in_room = session.RunUntil(
+      [&] {
+        note(record.countdown, driver.ReadText("ThemeView/CountDown/Black Banner/Timer"));
+        note(record.signs, driver.ReadText("GameView/StartSign/Signal"));
+        if (auto over = driver.ReadText("GameView/RoundOver/Signal")) record.over_sign = *over;
+        if (game::Game::isPlaying) started = true;
+        const auto& called =
+            game::Statics::RoundData ? game::Statics::RoundData->numbersCalled : std::vector<int32_t>{};
+        for (; started && seen_balls < called.size(); ++seen_balls) {
+          const int32_t n = called[seen_balls];
+          record.balls.push_back(n);
+          record.ball_times.push_back(session.GetScene().Time().time);
+          auto& entry = game.numbers_board[n - 1];
+          if (!entry || entry->Label()->GetColor() != engine::Color::White()) ++record.unlit_board_numbers;
+          if (!game.callingSource || !game.callingSource->GetClip() ||
+              game.callingSource->GetClip() != game.callingSound[n])
+            ++record.silent_calls;
+        }
+        if (started && game.playerPanel) {
+          record.winners_rows = game.playerPanel->ChildCount();
+          record.player_row = false;
+          for (size_t i = 0; i < game.playerPanel->ChildCount(); ++i)
+            if (game.playerPanel->GetChild(i).Find("YOU")) record.player_row = true;
+        }
+        return started && !game::Game::isPlaying && Active(driver, "ThemeView") &&
+               !Active(driver, "GameView");
+      },
+      limit);
+  session.SetAutoDaub(nullptr);
+  record.daub_taps = daub.taps;
+  record.daub_offscreen = daub.offscreen;
+  record.daub_error = daub.last_error;
+  if (game::Statics::RoundData) {
+    const auto posted = static_cast<size_t>(game::Statics::RoundData->CountBingosCalled);
+    const size_t mine = game::Statics::UserRoundData ? game::Statics::UserRoundData->bingo_rank.size() : 0;
+    record.opponent_claims = posted > mine ? posted - mine : 0;
+  }
+  return record;
+}
+
+TEST(GameEndToEnd, AFourCardRoundIsPaidCalledDaubedAndEndsBackInTheRoom) {
+  // The table's bingos usually run out within some twenty balls; with this seed the auto-daub player
+  // completes a line before they do, so the winners board shows the player's row as well.
+  e2e_test::GameSessionOptions options;
+  options.seed = 6;
+  GameSession session("four-cards", options);
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  game::Game& game = session.GetGame();
+  auto [tile, theme] = FirstNormalRoom();
+  ASSERT_TRUE(OpenTile(session, tile));
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+  const auto before = session.ServerAccount();
+  ASSERT_TRUE(before);
+  const int64_t stake = 4 * theme["cost"].get<int64_t>();
+
+  auto tap = driver.Tap("ThemeView/Base/Card Table/Card Button[3]");
+  ASSERT_TRUE(tap) << tap.message;
+  ASSERT_TRUE(session.WaitFor("ThemeView/CountDown", 10)) << "no countdown";
+  EXPECT_EQ(session.ServerAccount()->chip, before->chip - stake) << "the server charges four cards";
+
+  RoundRecord round = PlayRound(session);
+  ASSERT_TRUE(round.back_in_room) << "the round never came back to the room";
+
+  // The countdown counts whole seconds down to 00:01, from a start between 5 and 11.
+  ASSERT_GE(round.countdown.size(), 5u);
+  ASSERT_LE(round.countdown.size(), 11u);
+  for (size_t k = 0; k < round.countdown.size(); ++k) {
+    const size_t left = round.countdown.size() - k;
+    EXPECT_EQ(round.countdown[k], std::string("00:") + (left < 10 ? "0" : "") + std::to_string(left));
+  }
+  ASSERT_EQ(round.signs.size(), 2u);
+  EXPECT_NE(round.signs[0].find("READY<i>!</i>"), std::string::npos) << round.signs[0];
+  EXPECT_NE(round.signs[1].find("START<i>!</i>"), std::string::npos) << round.signs[1];
+
+  // A ball at once, then one every 6 s, each spoken and lit on the number board.
+  ASSERT_GE(round.balls.size(), 5u);
+  // (A ball is seen at the end of the frame's daub pass, whose taps take frames of their own.)
+  for (size_t k = 1; k < round.ball_times.size(); ++k)
+    EXPECT_NEAR(round.ball_times[k] - round.ball_times[0], 6.0 * static_cast<double>(k), 0.25)
+        << "ball " << k;
+  EXPECT_EQ(round.unlit_board_numbers, 0);
+  EXPECT_EQ(round.silent_calls, 0);
+  std::vector<int32_t> distinct = round.balls;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "a number was called twice";
+
+  // The opponents claim too; the winners board holds their rows and the player's.
+  EXPECT_GT(round.opponent_claims, 0u);
+  ASSERT_TRUE(game::Statics::UserRoundData);
+  EXPECT_FALSE(game::Statics::UserRoundData->bingo_rank.empty())
+      << "the auto-daub player never claimed: " << round.daub_taps << " taps, " << round.daub_offscreen
+      << " pressed off screen, " << round.balls.size() << " balls; " << round.daub_error;
+  EXPECT_TRUE(round.player_row);
+  EXPECT_GE(round.winners_rows, game::Statics::UserRoundData->bingo_rank.size() + 1);
+  const bool cleared = game::Statics::UserRoundData->bingo_rank.size() >= 4;
+  EXPECT_NE(round.over_sign.find(cleared ? "ROUND CLEARED<i>!</i>" : "ROUND OVER<i>!</i>"), std::string::npos)
+      << round.over_sign;
+
+  // Back in the room with the server's balance (the round is not settled yet).
+  session.Advance(1);
+  const auto after = session.ServerAccount();
+  EXPECT_EQ(after->chip, before->chip - stake);
+  EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"), game::FormatThousands(after->chip));
+  EXPECT_TRUE(game.currentView == game.themeView);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "auto_daub.h"
+#include "engine/audio/audio_device.h"
 #include "engine/render/resources.h"
 #include "engine/scene.h"
 #include "game/core/build_settings.h"
@@ -49,6 +50,7 @@ GameSession::GameSession(const std::string& label, GameSessionOptions options)
   _store = std::make_unique<platform::PreferenceStore>(_folder / "client");
   EXPECT_TRUE(game::SecurityPlayerPrefs::Install(
       _store.get(), {settings->prefs_key_password, settings->prefs_cipher_password, settings->prefs_salt}));
+  engine::AudioDevice::Install(engine::AudioDevice::Open(engine::AudioOutput::Silent));
   EXPECT_TRUE(
       engine::Resources::Instance().LoadManifest(std::string(CORVELLA_BINARY_DIR) + "/assets/manifest.json"))
       << "build the corvella_assets target";
@@ -57,13 +59,13 @@ GameSession::GameSession(const std::string& label, GameSessionOptions options)
       static_cast<float>(options.width), static_cast<float>(options.height),
       {0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
   engine::EngineOptions engine_options;
-  engine_options.display = engine::DisplayMode::Headless;
+  engine_options.display = options.display;
   engine_options.width = options.width;
   engine_options.height = options.height;
   engine_options.screen_size = {metrics.S_WIDTH, metrics.S_HEIGHT};
   _engine = engine::Engine::Create(engine_options, &error);
   if (!_engine) {
-    ADD_FAILURE() << "no headless engine: " << error;
+    ADD_FAILURE() << "no engine: " << error;
     _engine = std::make_unique<engine::Engine>();
   }
   _device = std::make_unique<platform::Device>(

@@ -30,6 +30,8 @@ class AutoDaub;
 struct GameSessionOptions {
   int width = 1136, height = 640;  // the screen (and safe area) in pixels
   uint64_t seed = 7;
+  // Drawing costs most of a frame; only runs that take screenshots need it.
+  engine::DisplayMode display = engine::DisplayMode::None;
   std::vector<std::string> server_args;  // appended to the development server's
 };
 
