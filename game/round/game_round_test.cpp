@@ -202,6 +202,31 @@ TEST_F(RoundFlowTest, CountdownSignsAndABallAtOnceThenEverySixSeconds) {
   EXPECT_FLOAT_EQ(game->balls.front()->GetLocalPosition().x, 200);
 }
 
+TEST_F(RoundFlowTest, PausedTimeIsCaughtUpByShorterWaits) {
+  InRoom(1, 100);
+  StartRound(1);
+  ASSERT_TRUE(RunUntilPlaying());
+  game->_players.clear();  // no opponent may end the round meanwhile
+  for (int i = 0; i < 10 && game->_balls_pool.size() == 75; ++i) Step();
+  ASSERT_EQ(game->_balls_pool.size(), 74u);
+  game->timer_paused = 17;  // seconds of a pause still to catch up
+  std::vector<float> waits;
+  float since = 0;
+  size_t left = game->_balls_pool.size();
+  while (waits.size() < 6 && since < 10) {
+    Step();
+    since += 1.0f / 60;
+    if (game->_balls_pool.size() != left) {
+      left = game->_balls_pool.size();
+      waits.push_back(since);
+      since = 0;
+    }
+  }
+  const std::vector<float> expected{6, 0.5f, 0.5f, 0.5f, 5.5f, 6};
+  ASSERT_EQ(waits.size(), expected.size());
+  for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 0.05f) << "wait " << i;
+}
+
 TEST_F(RoundFlowTest, RoundEndsBetweenBallsWhenTheCardsOrTheTableRunOut) {
   struct Case {
     const char* what;
