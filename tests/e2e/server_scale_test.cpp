@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +45,7 @@ class ServerScale : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       servers.push_back(std::make_unique<ServerProcess>(
           std::vector<std::string>{CORVELLA_SERVER_BINARY, "--settings", _settings_path, "--listen-port", "0",
-                                   "--access-log-path", "off", "--threads", "16", "--storage", "postgres",
+                                   "--access-log-path", "off", "--threads", "128", "--storage", "postgres",
                                    "--postgres-url", cluster.Url(), "--postgres-connections", "8"}));
       ASSERT_GT(servers.back()->port, 0);
     }
@@ -218,6 +220,7 @@ class Load {
   }
   int Acked() const { return _acked; }
   int Failures() const { return _failures; }
+  int Unanswered() const { return _unanswered; }
   int FalseSuccesses() const { return _false_successes; }
   const std::vector<Player>& players() const { return _players; }
   std::atomic<bool> database_down{false};
@@ -253,6 +256,7 @@ class Load {
       }
       clean = ok && p.result == 1;
       if (!ok) {  // the process is gone: go on with the next one
+        ++_unanswered;
         me.process = (me.process + 1) % _ports.size();
         http[me.process] = ServerScale::Connect(_ports[me.process]);
         if (what == "settle") ++me.lost_answers;
@@ -287,7 +291,7 @@ class Load {
   std::vector<std::thread> _threads;
   std::mutex _mutex;
   std::atomic<bool> _stop{false};
-  std::atomic<int> _acked{0}, _failures{0}, _false_successes{0};
+  std::atomic<int> _acked{0}, _failures{0}, _false_successes{0}, _unanswered{0};
 };
 
 // Everything a player had acknowledged is in the database, the last acknowledged balance is the stored one,
@@ -301,8 +305,13 @@ void CheckBooks(ServerScale& test, Load& load) {
     int64_t played = test.Sql("SELECT play_count FROM users WHERE user_id = " + u);
     EXPECT_GE(played, p.acked_settlements) << p.name;
     EXPECT_LE(played, p.acked_settlements + p.lost_answers) << p.name;
-    for (const auto& txn : p.acked_purchases)
-      EXPECT_EQ(test.Sql("SELECT COUNT(*) FROM purchases WHERE transaction_id = '" + txn + "'"), 1) << txn;
+    std::string listed;
+    for (const auto& txn : p.acked_purchases) listed += (listed.empty() ? "'" : ", '") + txn + "'";
+    if (!listed.empty()) {
+      EXPECT_EQ(test.Sql("SELECT COUNT(*) FROM purchases WHERE transaction_id IN (" + listed + ")"),
+                static_cast<int64_t>(p.acked_purchases.size()))
+          << p.name;
+    }
   }
   EXPECT_EQ(test.LedgerMismatches(), 0);
 }
@@ -344,6 +353,69 @@ TEST_F(ServerScale, DatabaseStoppedUnderLoadFailsAndRecoversWithoutRestart) {
   load.Stop();
   EXPECT_EQ(load.FalseSuccesses(), 0);
   for (auto& s : servers) EXPECT_TRUE(s->Running());
+  CheckBooks(*this, load);
+}
+
+// HAProxy with the repository's configuration in front of `ports`, on a free port; stopped on destruction.
+class Balancer {
+ public:
+  Balancer(const std::string& dir, const std::vector<int>& ports) {
+    std::ifstream in(RepoDir() + "/server/deploy/haproxy.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    port = 20000 + static_cast<int>(std::random_device()() % 20000);
+    std::string config = std::regex_replace(text.str(), std::regex("bind 127\\.0\\.0\\.1:8600"),
+                                            "bind 127.0.0.1:" + std::to_string(port));
+    config = std::regex_replace(config, std::regex("\n  server game[^\n]*"), "");
+    for (size_t i = 0; i < ports.size(); ++i)
+      config += "  server game" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
+    std::string path = dir + "/haproxy.cfg";
+    std::ofstream(path) << config;
+    _pid = fork();
+    if (_pid == 0) {
+      execlp("haproxy", "haproxy", "-q", "-f", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    httplib::Client http("127.0.0.1", port);
+    for (int i = 0; i < 100 && !ready; ++i) {
+      auto res = http.Get("/health");
+      ready = res && res->status == 200;
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~Balancer() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGTERM);
+    waitpid(_pid, nullptr, 0);
+  }
+  static bool Installed() { return std::system("command -v haproxy >/dev/null 2>&1") == 0; }
+  int port = 0;
+  bool ready = false;
+
+ private:
+  pid_t _pid = -1;
+};
+
+TEST_F(ServerScale, BalancerGoesOnWhenAProcessDies) {
+  if (!Balancer::Installed()) GTEST_SKIP() << "haproxy is not installed (./dev setup installs it)";
+  StartServers(2);
+  Balancer balancer(cluster.dir, {servers[0]->port, servers[1]->port});
+  ASSERT_TRUE(balancer.ready);
+  Load load(*this, {balancer.port}, 4);
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (load.Acked() < 100 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(load.Acked(), 100);
+  servers[0]->Kill(SIGKILL);
+  auto killed = Clock::now();
+  EXPECT_TRUE(load.AllAckedSince(killed, std::chrono::seconds(20)));
+  // Once the balancer knows (health checks every 500 ms, two misses), nothing goes unanswered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int unanswered = load.Unanswered(), acked = load.Acked();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(load.Unanswered(), unanswered);
+  EXPECT_GT(load.Acked(), acked + 20);
+  load.Stop();
   CheckBooks(*this, load);
 }
 
