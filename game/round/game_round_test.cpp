@@ -501,7 +501,14 @@ TEST_F(RoundScreenshot, RoundInPlayWithEightCards) {
   _engine = engine::Engine::Create(options, &error);
   ASSERT_TRUE(_engine) << error;
   InRoom(1, 100);
+  std::filesystem::path dir = std::filesystem::path(CORVELLA_BINARY_DIR) / "screens" / "round";
+  std::filesystem::create_directories(dir);
   StartRound(8);
+  Run(1);
+  EXPECT_TRUE(_engine->Screenshot((dir / "countdown.png").string()));
+  for (int i = 0; i < 20 * 60 && !Shows("StartSign"); ++i) Step();
+  Run(1.2f);
+  EXPECT_TRUE(_engine->Screenshot((dir / "ready.png").string()));
   ASSERT_TRUE(RunUntilPlaying());
   for (int ball = 0; ball < 4; ++ball) {
     Run(6);
@@ -512,8 +519,6 @@ TEST_F(RoundScreenshot, RoundInPlayWithEightCards) {
   }
   Run(0.5f);
   ASSERT_TRUE(Game::isPlaying);
-  std::filesystem::path dir = std::filesystem::path(CORVELLA_BINARY_DIR) / "screens" / "round";
-  std::filesystem::create_directories(dir);
   EXPECT_TRUE(_engine->Screenshot((dir / "round_in_play.png").string()));
   EXPECT_EQ(game->currentView, game->gameView);
   EXPECT_EQ(game->balls.size(), 5u);
