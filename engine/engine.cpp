@@ -3,6 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "engine/event_system.h"
 #include "engine/render/draw_context.h"
@@ -106,10 +114,39 @@ bool Engine::Screenshot(const std::string& path) {
   return _renderer->Screenshot(path);
 }
 
+namespace {
+
+// Seconds since this process was started (exec), from the kernel's start time; -1 when unknown.
+double SecondsSinceExec() {
+#if defined(__linux__)
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char buffer[1024];
+  size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  // Field 22 (start time in clock ticks since boot), counted after the command name's ')'.
+  const char* p = std::strrchr(buffer, ')');
+  for (int field = 2; p && field < 22; ++field) p = std::strchr(p + 1, ' ');
+  if (!p) return -1;
+  double start = std::strtod(p + 1, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - start;
+#else
+  return -1;
+#endif
+}
+
+}  // namespace
+
 int Engine::Run() {
   constexpr double kFrame = 1.0 / 60.0;
   constexpr double kMaxDelta = 1.0 / 3.0;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  // CORVELLA_FRAME_TIMES=1: when the first frame showed, and every frame over 33 ms (stderr).
+  const bool timing = std::getenv("CORVELLA_FRAME_TIMES") != nullptr;
+  uint64_t frames = 0;
   Uint64 last = SDL_GetPerformanceCounter();
   while (!_quit) {
     Uint64 now = SDL_GetPerformanceCounter();
@@ -117,6 +154,11 @@ int Engine::Run() {
     last = now;
     RunFrame(static_cast<float>(dt));
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (timing && ++frames == 1)
+      std::fprintf(stderr, "engine: first frame presented %.3f s after exec\n", SecondsSinceExec());
+    else if (timing && spent > 0.033)
+      std::fprintf(stderr, "engine: frame %llu took %.1f ms\n", static_cast<unsigned long long>(frames),
+                   spent * 1000);
     if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
   }
   return 0;
