@@ -130,6 +130,8 @@ void Text::Refresh(float textScale) {
 }
 
 void Text::Bake(Vec2 box, float k) {
+  // Best fit starts its search at the size of the last bake (a changed counter keeps its size).
+  int hint = _bakedScale == k && _renderedSize > 0 ? static_cast<int>(std::lround(_renderedSize * k)) : 0;
   _dirty = false;
   _bakedBox = box;
   _bakedScale = k;
@@ -156,6 +158,7 @@ void Text::Bake(Vec2 box, float k) {
   req.size = size * k;
   req.min_size = static_cast<float>(_bestFitMin) * k;
   req.scale = k;
+  req.size_hint = hint;
   req.box_w = box.x * k;
   req.box_h = box.y * k;
   req.line_spacing = _lineSpacing;

@@ -63,16 +63,30 @@ struct Measurer {
     if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
     return static_cast<float>(w);
   }
+  // Measures a word by rendering it (the surface is as wide as TTF_SizeUTF8 says); the render is
+  // kept in `out` and its index returned through `index` (-1 when not rendered).
+  float RenderedWidth(size_t span, const std::string& text, RenderedPieces& out, int& index) const {
+    index = -1;
+    TTF_Font* f = Font(span);
+    if (!f || text.empty()) return 0;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return Width(span, text);
+    index = static_cast<int>(out.surfaces.size());
+    out.surfaces.emplace_back(s);
+    return static_cast<float>(s->w);
+  }
 };
 
-void AddToLine(LaidLine& line, const Measurer& m, size_t span, const std::string& text, float width) {
+void AddToLine(LaidLine& line, const Measurer& m, size_t span, const std::string& text, float width,
+               int rendered = -1) {
   if (!line.pieces.empty() && line.pieces.back().span == span) {
     auto& p = line.pieces.back();
     p.text += text;
     p.width += width;
+    p.rendered = -1;  // several words: rendered again as one run
   } else {
     const auto& s = m.spans[span];
-    line.pieces.push_back({span, text, line.width, width, m.SizeOf(span), s.bold, s.italic});
+    line.pieces.push_back({span, text, line.width, width, m.SizeOf(span), s.bold, s.italic, rendered});
   }
   line.width += width;
 }
@@ -132,16 +146,35 @@ std::vector<RichSpan> TextLayout::WithFallback(std::vector<RichSpan> spans, cons
 
 TextLayoutResult TextLayout::Layout(const std::vector<RichSpan>& spans, const LayoutRequest& request) {
   int max_size = std::max(1, static_cast<int>(std::lround(request.size)));
-  if (request.best_fit == BestFit::Off) return LayoutAt(spans, request, max_size);
-  auto best = LayoutAt(spans, request, max_size);
+  if (request.best_fit == BestFit::Off) return LayoutAt(spans, request, max_size, true);
+  auto best = LayoutAt(spans, request, max_size, true);
   if (best.fits) return best;
   int lo = std::max(1, static_cast<int>(std::lround(request.min_size)));
   if (lo >= max_size) return best;
-  auto smallest = LayoutAt(spans, request, lo);
-  if (!smallest.fits) return smallest;
   // Invariant: lo fits, hi does not.
   int hi = max_size;
-  best = std::move(smallest);
+  int hint = request.size_hint;
+  if (hint > lo && hint < max_size) {
+    // A label that changes keeps nearly the same size: its last size and the next one up
+    // usually settle the search in two layouts.
+    auto at_hint = LayoutAt(spans, request, hint, true);
+    if (at_hint.fits) {
+      if (hint + 1 == hi) return at_hint;
+      auto above = LayoutAt(spans, request, hint + 1);
+      if (!above.fits) return at_hint;
+      lo = hint + 1;
+      best = std::move(above);
+    } else {
+      hi = hint;
+    }
+  }
+  if (best.fits) {
+    // lo is known to fit already.
+  } else {
+    auto smallest = LayoutAt(spans, request, lo);
+    if (!smallest.fits) return smallest;
+    best = std::move(smallest);
+  }
   while (hi - lo > 1) {
     int mid = (lo + hi) / 2;
     auto r = LayoutAt(spans, request, mid);
@@ -155,8 +188,12 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichSpan>& spans, const La
   return best;
 }
 
+void RenderedPieces::Free::operator()(SDL_Surface* s) const {
+  SDL_FreeSurface(s);
+}
+
 TextLayoutResult TextLayout::LayoutAt(const std::vector<RichSpan>& spans, const LayoutRequest& request,
-                                      int pixel_size) {
+                                      int pixel_size, bool render) {
   Measurer m{spans, request, pixel_size};
   TextLayoutResult out;
   out.size = static_cast<float>(pixel_size);
@@ -191,8 +228,12 @@ TextLayoutResult TextLayout::LayoutAt(const std::vector<RichSpan>& spans, const 
     size_t j = i;
     float word_w = 0;
     std::vector<float> widths;
+    std::vector<int> renders;
     while (j < segs.size() && segs[j].kind == SegKind::Word) {
-      widths.push_back(m.Width(segs[j].span, segs[j].text));
+      int index = -1;
+      widths.push_back(render ? m.RenderedWidth(segs[j].span, segs[j].text, out.renders, index)
+                              : m.Width(segs[j].span, segs[j].text));
+      renders.push_back(index);
       word_w += widths.back();
       ++j;
     }
@@ -213,7 +254,8 @@ TextLayoutResult TextLayout::LayoutAt(const std::vector<RichSpan>& spans, const 
     }
     pending_spaces.clear();
     pending_w = 0;
-    for (size_t k = i; k < j; ++k) AddToLine(*line, m, segs[k].span, segs[k].text, widths[k - i]);
+    for (size_t k = i; k < j; ++k)
+      AddToLine(*line, m, segs[k].span, segs[k].text, widths[k - i], renders[k - i]);
     i = j;
   }
   // Trailing spaces before an explicit line end are kept; they only count at the very end.

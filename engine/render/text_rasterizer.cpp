@@ -183,7 +183,12 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
         TTF_Font* font = FontCache::Instance().Get(
             {file, piece.pixel_size, piece.bold, piece.italic, outline_pass ? mat_w : 0});
         if (!font) continue;
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
+        // The face pass draws with the font the layout measured with: its render is reused.
+        bool reuse = !outline_pass && piece.rendered >= 0 &&
+                     static_cast<size_t>(piece.rendered) < layout.renders.surfaces.size();
+        SDL_Surface* s =
+            reuse ? layout.renders.surfaces[static_cast<size_t>(piece.rendered)].get()
+                  : TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
         if (!s) continue;
         glyphs += CountGlyphs(piece.text);
         int x0 = pad + static_cast<int>(std::lround(shift + piece.x)) - (outline_pass ? mat_w : 0);
@@ -208,7 +213,7 @@ TextBitmap TextRasterizer::Bake(const std::vector<RichSpan>& spans, const TextLa
             PaintCoverage(body, s, x0, y0, [base](int) { return base; });
           }
         }
-        SDL_FreeSurface(s);
+        if (!reuse) SDL_FreeSurface(s);
       }
     }
   }

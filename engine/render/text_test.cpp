@@ -65,6 +65,23 @@ TEST_F(TextTest, BestFitShrinksToTheBoxButNeverGrows) {
   EXPECT_TRUE(probe.RenderedSize().x > 200.5f || probe.RenderedSize().y > 60.5f);
 }
 
+// A label that changes searches from its last size; whatever it showed before, it lands on the
+// size a fresh label with the same text gets.
+TEST_F(TextTest, BestFitOfAChangingLabelMatchesAFreshOne) {
+  auto& changing = Label("1", {120, 36}, 40);
+  changing.SetBestFit(BestFit::On);
+  for (const char* text : {"1", "123456", "12", "1234567890123", "1234", "99999999", "9"}) {
+    SCOPED_TRACE(text);
+    changing.SetText(text);
+    changing.Refresh();
+    auto& fresh = Label(text, {120, 36}, 40);
+    fresh.SetBestFit(BestFit::On);
+    fresh.Refresh();
+    EXPECT_EQ(changing.RenderedFontSize(), fresh.RenderedFontSize());
+    EXPECT_EQ(changing.RenderedSize().x, fresh.RenderedSize().x);
+  }
+}
+
 TEST_F(TextTest, SizeZeroKeepsTheDefaultMaximum) {
   auto& t = Label("Hi", {400, 200}, 0);
   t.SetBestFit(BestFit::On);
