@@ -3,9 +3,11 @@
 #include <chrono>
 #include <ctime>
 
+#include "server/social_network.h"
+
 namespace server {
 
-AccessLog::AccessLog(const std::string& target) {
+AccessLog::AccessLog(const std::string& target, std::string key) : _key(std::move(key)) {
   if (target.empty()) {
     _out = stderr;
   } else if (target == "-") {
@@ -33,10 +35,20 @@ void AccessLog::Write(const std::string& path, int status, int result, int user_
   gmtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::string user = UserTag(user_id);
   std::lock_guard lock(_mutex);
-  std::fprintf(_out, "%s %s status=%d result=%d user=%d ms=%.2f\n", stamp, clean.c_str(), status, result,
-               user_id, milliseconds);
+  std::fprintf(_out, "%s %s status=%d result=%d user=%s ms=%.2f\n", stamp, clean.c_str(), status, result,
+               user.c_str(), milliseconds);
   std::fflush(_out);
+}
+
+}  // namespace server
+
+namespace server {
+
+std::string AccessLog::UserTag(int user_id) const {
+  if (user_id == 0) return "-";
+  return HmacSha256Hex(_key, std::to_string(user_id)).substr(0, 12);
 }
 
 }  // namespace server

@@ -25,7 +25,8 @@ Economy::Economy(const Settings& settings, const Catalogue& catalogue, Storage& 
       _storage(storage),
       _clock(clock),
       _social(social),
-      _receipts(settings.store_receipt_key) {}
+      _receipts(settings.store_receipt_key),
+      _recent_logins(std::make_unique<MemoryRecentLogins>(int64_t{settings.social_login_days} * 86400)) {}
 
 int Economy::CompareVersion(const std::string& a, const std::string& b) {
   if (a == b) return 0;
@@ -347,6 +348,7 @@ protocol::Packet Economy::LoginUser(Call& call) {
   account->device_id = device;
   s->UpdateAccount(*account);
   call.user_id = account->user_id;
+  if (!account->facebook_id.empty()) _recent_logins->LoggedIn(account->facebook_id, _clock.Now());
 
   auto puzzles = s->Puzzles(account->user_id);
   protocol::Packet p;

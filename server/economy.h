@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "protocol/records.h"
+#include "server/address_limit.h"
 #include "server/catalogue.h"
 #include "server/clock.h"
 #include "server/settings.h"
@@ -94,6 +96,8 @@ class Economy {
   const Clock& _clock;
   const SocialNetwork& _social;
   StoreReceipts _receipts;
+  // Social ids that logged in lately (gift requests name the account by social id alone).
+  std::unique_ptr<RecentLogins> _recent_logins;
 };
 
 // A refusal: result 0 and a short message, nothing else.

@@ -79,6 +79,9 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
 
 protocol::Packet Economy::SendGift(Call& call) {
   if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  // The request names the player by social id alone, and ids are public: only an id whose player
+  // logged in lately is taken.
+  if (!_recent_logins->Recent(call.Text(0), _clock.Now())) return Refusal("Please log in again.");
   std::vector<std::string> to = SplitBars(call.Text(1));
   if (to.empty() || to.size() > 200) return Refusal("No recipient.");
   if (std::set<std::string>(to.begin(), to.end()).size() != to.size())
@@ -113,6 +116,9 @@ protocol::Packet Economy::SendGift(Call& call) {
 
 protocol::Packet Economy::OpenGift(Call& call) {
   if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  // The request names the player by social id alone, and ids are public: only an id whose player
+  // logged in lately is taken.
+  if (!_recent_logins->Recent(call.Text(0), _clock.Now())) return Refusal("Please log in again.");
   std::vector<std::string> ids = SplitBars(call.Text(1));
   if (ids.size() > 1000) return Refusal("Too many gifts.");
   auto s = _storage.OpenSession();

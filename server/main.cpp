@@ -1,9 +1,13 @@
 // corvella-server: reads the settings, opens the database and catalogue, serves until SIGINT/SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
+#include <memory>
+
+#include "server/database_check.h"
 #include "server/game_server.h"
 #include "server/storage.h"
 
@@ -35,11 +39,19 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
+  if (settings.storage == "sqlite") {
+    if (auto problem = server::CheckDatabase(settings.database_path, settings.skip_integrity_check == 0)) {
+      std::fprintf(stderr, "corvella-server: %s\n", problem->c_str());
+      return 2;
+    }
+  }
   auto storage = server::OpenStorage(settings, &error);
   if (!storage) {
     std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
     return 2;
   }
+  std::shared_ptr<server::DatabaseWatch> watch;
+  if (settings.storage == "sqlite") watch = std::make_shared<server::DatabaseWatch>(settings.database_path);
 
   // Block the stop signals in every thread; the main thread waits for them and then stops cleanly.
   sigset_t signals;
@@ -51,6 +63,7 @@ int main(int argc, char** argv) {
   server::SystemClock clock;
   std::string host = settings.listen_host;
   server::GameServer game(std::move(settings), std::move(*catalogue), std::move(storage), clock);
+  if (watch) game.SetStorageGuard([watch] { return watch->Healthy(); });
   if (!game.Start(&error)) {
     std::fprintf(stderr, "corvella-server: %s\n", error.c_str());
     return 1;
@@ -61,5 +74,12 @@ int main(int argc, char** argv) {
   sigwait(&signals, &signal);
   std::fprintf(stderr, "corvella-server: stopping (signal %d)\n", signal);
   game.Stop();
+  if (watch && !watch->Healthy()) {
+    // Closing SQLite would checkpoint through the cut-short WAL index and die of SIGBUS; what was
+    // acknowledged is in the WAL already and is recovered at the next start.
+    std::fprintf(stderr, "corvella-server: leaving the damaged database files unclosed\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   return 0;
 }

@@ -43,7 +43,16 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       TEXT_OPTION(listen_host, "address to listen on (default 127.0.0.1)"),
       INT_OPTION(listen_port, "port to listen on; 0 picks a free one (default 8600)"),
-      INT_OPTION(threads, "worker threads; each open client connection holds one (default 64)"),
+      INT_OPTION(threads, "HTTP event loops; game requests run on them (default 64)"),
+      INT_OPTION(connections_per_address, "open connections allowed from one client address (default 256)"),
+      INT_OPTION(refusals_per_minute,
+                 "refused game requests from one address in a minute before it is shut out (default 20)"),
+      INT_OPTION(refusal_block_seconds,
+                 "how long an address past refusals_per_minute is shut out (default 600)"),
+      INT_OPTION(gift_requests_per_minute, "gift requests allowed from one address in a minute (default 30)"),
+      INT_OPTION(social_login_days, "days after a login during which gift requests may name the social id"),
+      INT_OPTION(skip_integrity_check,
+                 "1 skips the quick integrity check of the database at start (huge files)"),
       TEXT_OPTION(storage, "database kind: sqlite (default, database_path) or postgres (postgres_url)"),
       TEXT_OPTION(database_path, "SQLite database file (created and migrated when missing)"),
       TEXT_OPTION(postgres_url, "PostgreSQL connection string or URI (secret: may hold a password)"),
@@ -207,6 +216,10 @@ std::optional<std::string> Settings::Validate() const {
   if (storage == "postgres" && postgres_url.empty()) return "postgres_url is empty (storage is postgres)";
   if (postgres_connections < 1 || postgres_connections > 1000)
     return "postgres_connections must be 1 to 1000";
+  if (connections_per_address < 1) return "connections_per_address must be at least 1";
+  if (refusals_per_minute < 0 || refusal_block_seconds < 0 || gift_requests_per_minute < 0)
+    return "refusals_per_minute, refusal_block_seconds and gift_requests_per_minute must not be negative";
+  if (social_login_days < 1) return "social_login_days must be at least 1";
   return std::nullopt;
 }
 

@@ -18,7 +18,14 @@ struct SandboxSocialAccount {
 struct Settings {
   std::string listen_host = "127.0.0.1";
   int listen_port = 8600;
-  int threads = 64;                // one per open connection (keep-alive connections hold theirs)
+  int threads = 64;                   // event loops of the HTTP front; game requests are handled on them
+  int connections_per_address = 256;  // open connections from one client address
+  // Refused game requests from one address in a minute before it is refused for refusal_block_seconds.
+  int refusals_per_minute = 20;
+  int refusal_block_seconds = 600;
+  int gift_requests_per_minute = 30;  // sendGift and openGift from one address
+  int social_login_days = 7;          // a social id is taken in gift requests this long after a login
+  int skip_integrity_check = 0;       // 1: no quick integrity check of the database at start
   std::string storage = "sqlite";  // "sqlite" (database_path) or "postgres" (postgres_url)
   std::string database_path = "corvella.db";
   // libpq connection string or URI, e.g. "host=127.0.0.1 port=5432 dbname=corvella user=corvella";

@@ -706,29 +706,39 @@ TEST_F(ServerApi, LedgerMatchesBalances) {
 namespace server_test {
 namespace {
 
-TEST(ServerAccessLog, OneLinePerRequestWithoutParameters) {
+// The account number is the request's only credential: the log carries a keyed hash of it, the same
+// on every line of the account, and never the number.
+TEST(ServerAccessLog, OneLinePerRequestWithoutParametersOrAccountNumber) {
   std::string log = TempDir() + "/access.log";
   server::Settings settings = DevSettings();
   settings.access_log_path = log;
   std::string device = "device-that-must-not-be-logged";
-  std::string info;
+  std::string info, number;
   {
     TestServer server(settings);
     auto u = server.Guest(device);
     EXPECT_EQ(server.Send("/play/startRound", {S(u.user_id), "3", "1"}).result, 1);
     auto p = server.Parse(server.Get("/user/getQuest?info=garbage"));
     EXPECT_EQ(p.result, 0);
-    info = "user=" + S(u.user_id);
+    number = S(u.user_id);
   }
   std::ifstream in(log);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
+  auto user = [](const std::string& line) {
+    size_t at = line.find(" user=");
+    return at == std::string::npos ? "" : line.substr(at + 6, line.find(' ', at + 6) - at - 6);
+  };
+  info = "user=" + user(lines[0]);
+  EXPECT_EQ(user(lines[0]).size(), 12u) << lines[0];
+  EXPECT_EQ(user(lines[0]).find_first_not_of("0123456789abcdef"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("/login/loginUser status=200 result=1 " + info + " ms="), std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find("/play/startRound status=200 result=1 " + info), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find("/user/getQuest status=200 result=0 user=0"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("/user/getQuest status=200 result=0 user=- "), std::string::npos) << lines[2];
   for (const auto& line : lines) {
+    EXPECT_EQ(line.find(number), std::string::npos) << line;
     EXPECT_EQ(line.find(device), std::string::npos);
     EXPECT_EQ(line.find("info"), std::string::npos);
     EXPECT_EQ(line.find("garbage"), std::string::npos);

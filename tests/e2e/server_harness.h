@@ -193,7 +193,8 @@ class TestServer {
     httplib::Client _http;
   };
 
-  // Picture links are built from the address the request was sent to.
+  int Port() const { return _server->Port(); }
+  // Picture links are built from the listening address (no public address is set).
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(_server->Port()); }
   httplib::Result Get(const std::string& path_and_query) { return _client->Get(path_and_query.c_str()); }
   protocol::Packet Parse(const httplib::Result& res) {

@@ -1,0 +1,176 @@
+#include "server/http_front.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace server {
+namespace {
+
+const std::string EMPTY;
+
+std::string PeerAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  const sockaddr* a = info->client_addr;
+  if (a->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+  } else if (a->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+MHD_Result CollectParam(void* out, MHD_ValueKind, const char* key, const char* value) {
+  auto& params = *static_cast<std::map<std::string, std::string, std::less<>>*>(out);
+  if (key) params.emplace(key, value ? value : "");
+  return MHD_YES;
+}
+
+MHD_Result Send(MHD_Connection* connection, const HttpResponse& res, bool head_only) {
+  const std::string& body = res.shared_body ? *res.shared_body : res.body;
+  MHD_Response* r;
+  if (head_only) {
+    r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+  } else {
+    r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                        res.shared_body ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
+  }
+  if (!r) return MHD_NO;
+  MHD_add_response_header(r, "Content-Type", res.content_type.c_str());
+  for (const auto& [name, value] : res.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+  MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(res.status), r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+MHD_Result Plain(MHD_Connection* connection, int status, const char* text) {
+  HttpResponse res;
+  res.status = status;
+  res.body = text;
+  return Send(connection, res, false);
+}
+
+struct HeadSize {
+  size_t lines = 0;
+  size_t bytes = 0;
+};
+
+MHD_Result CountHeadLine(void* size, MHD_ValueKind, const char* key, const char* value) {
+  auto& s = *static_cast<HeadSize*>(size);
+  ++s.lines;
+  s.bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+  return MHD_YES;
+}
+
+// Marks a connection whose request head has been seen once (the first call only announces it).
+char started_marker;
+
+}  // namespace
+
+struct HttpFrontAccess {
+  static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
+                           const char*, const char*, size_t* upload_size, void** state) {
+    auto& front = *static_cast<HttpFront*>(self);
+    bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    if (!*state) {
+      *state = &started_marker;
+      if (!get && !head) return Plain(connection, 405, "only GET");
+      HeadSize size;
+      size.bytes = std::strlen(url);
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHeadLine, &size);
+      if (size.lines > front._limits.head_lines || size.bytes > front._limits.head_bytes)
+        return Plain(connection, 431, "request head too large");
+      return MHD_YES;
+    }
+    if (*upload_size) {  // a GET carries no body worth reading
+      *upload_size = 0;
+      return MHD_YES;
+    }
+    HttpRequest req;
+    req.method = method;
+    req.path = url;
+    req.connection = connection;
+    req.peer = PeerAddress(connection);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectParam, &req.params);
+    HttpResponse res;
+    front._handler(req, res);
+    return Send(connection, res, head);
+  }
+};
+
+const std::string& HttpRequest::Param(std::string_view name) const {
+  auto it = params.find(name);
+  return it == params.end() ? EMPTY : it->second;
+}
+
+std::string HttpRequest::Header(const char* name) const {
+  const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return v ? v : "";
+}
+
+HttpFront::HttpFront(HttpLimits limits, Handler handler) : _limits(limits), _handler(std::move(handler)) {}
+
+HttpFront::~HttpFront() {
+  Stop();
+}
+
+bool HttpFront::Start(const std::string& host, int port, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string port_text = std::to_string(port);
+  if (getaddrinfo(host.empty() ? nullptr : host.c_str(), port_text.c_str(), &hints, &found) != 0 || !found) {
+    *error = "cannot resolve the listen address " + host;
+    return false;
+  }
+  int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+  int on = 1;
+  bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, _limits.backlog) == 0;
+  freeaddrinfo(found);
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (ok && getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+    _port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  }
+  if (!ok || _port <= 0) {
+    if (fd >= 0) close(fd);
+    *error = "cannot listen on " + host + ":" + port_text + " (" + std::strerror(errno) +
+             "; in use? try another --listen-port)";
+    return false;
+  }
+  // The pool's loops share the listening socket; each runs its connections' handlers itself.
+  _daemon = MHD_start_daemon(
+      MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &HttpFrontAccess::Answer, this,
+      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(_limits.threads),
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(_limits.total_connections),
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(_limits.connections_per_address),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, _limits.head_bytes + 16 * 1024, MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(_limits.idle_seconds), MHD_OPTION_END);
+  if (!_daemon) {
+    close(fd);
+    *error = "cannot start the HTTP loops on " + host + ":" + port_text;
+    return false;
+  }
+  return true;
+}
+
+void HttpFront::Stop() {
+  if (_daemon) {
+    MHD_stop_daemon(_daemon);
+    _daemon = nullptr;
+  }
+}
+
+}  // namespace server
