@@ -117,6 +117,17 @@ void GameServer::Route(const HttpRequest& req, HttpResponse& res) {
   _log.Write(req.path, res.status, 0, 0, 0);
 }
 
+std::string GameServer::ClientAddress(const HttpRequest& req) const {
+  if (_settings.trusted_proxies.empty()) return req.peer;
+  std::string list = "," + _settings.trusted_proxies + ",";
+  std::string forwarded = req.Header("X-Forwarded-For");
+  if (forwarded.empty() || list.find("," + req.peer + ",") == std::string::npos) return req.peer;
+  std::string last = forwarded.substr(forwarded.rfind(',') + 1);
+  last.erase(0, last.find_first_not_of(' '));
+  last.erase(last.find_last_not_of(' ') + 1);
+  return last.empty() ? req.peer : last;
+}
+
 // Logged when failures start, not once per request of a broken disk.
 void GameServer::ServerFailure(const std::string& path, const char* what) {
   if (!_failing.exchange(true))
@@ -130,10 +141,11 @@ void GameServer::GameRequest(const HttpRequest& req, HttpResponse& res) {
   Handler handler = GameRoutes().find(req.path)->second;
   int64_t now = _clock.Now();
   bool gift = req.path == r::OPEN_GIFT || req.path == r::SEND_GIFT;
+  std::string client = ClientAddress(req);
   Call call;
   protocol::Packet packet;
-  if (gift) _gift_requests->Count(req.peer, now);
-  if (_refusals->Blocked(req.peer, now) || (gift && _gift_requests->Blocked(req.peer, now))) {
+  if (gift) _gift_requests->Count(client, now);
+  if (_refusals->Blocked(client, now) || (gift && _gift_requests->Blocked(client, now))) {
     packet = Refusal(SHUT_OUT);
   } else {
     std::optional<protocol::requests::ParsedInfo> info;
@@ -171,7 +183,7 @@ void GameServer::GameRequest(const HttpRequest& req, HttpResponse& res) {
     if (!failed && _failing.load(std::memory_order_relaxed) && _failing.exchange(false))
       std::fprintf(stderr, "corvella-server: requests succeed again\n");
     // A failure of the server's own is not the client's refusal.
-    if (packet.result == 0 && !failed) _refusals->Count(req.peer, now);
+    if (packet.result == 0 && !failed) _refusals->Count(client, now);
   }
   res.Set(protocol::WritePacket(packet), "application/json");
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -40,6 +40,8 @@ class GameServer {
  private:
   void Route(const HttpRequest& req, HttpResponse& res);
   void GameRequest(const HttpRequest& req, HttpResponse& res);
+  // The address the per-address limits count: the peer, or for a trusted proxy the client it names.
+  std::string ClientAddress(const HttpRequest& req) const;
   void ServerFailure(const std::string& path, const char* what);
   // The sandbox and static paths (web_routes.cpp); false when the path is none of them.
   bool WebRequest(const HttpRequest& req, HttpResponse& res);

@@ -49,6 +49,8 @@ const std::vector<Option>& Options() {
                  "refused game requests from one address in a minute before it is shut out (default 20)"),
       INT_OPTION(refusal_block_seconds,
                  "how long an address past refusals_per_minute is shut out (default 600)"),
+      TEXT_OPTION(trusted_proxies,
+                  "proxy addresses (comma-separated) whose X-Forwarded-For names the client address"),
       INT_OPTION(gift_requests_per_minute, "gift requests allowed from one address in a minute (default 30)"),
       INT_OPTION(social_login_days, "days after a login during which gift requests may name the social id"),
       INT_OPTION(skip_integrity_check,

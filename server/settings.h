@@ -23,10 +23,13 @@ struct Settings {
   // Refused game requests from one address in a minute before it is refused for refusal_block_seconds.
   int refusals_per_minute = 20;
   int refusal_block_seconds = 600;
+  // Addresses of proxies (load balancers) in front, comma-separated: for requests from them the last
+  // X-Forwarded-For entry is the client address the per-address limits count.
+  std::string trusted_proxies;
   int gift_requests_per_minute = 30;  // sendGift and openGift from one address
   int social_login_days = 7;          // a social id is taken in gift requests this long after a login
   int skip_integrity_check = 0;       // 1: no quick integrity check of the database at start
-  std::string storage = "sqlite";  // "sqlite" (database_path) or "postgres" (postgres_url)
+  std::string storage = "sqlite";     // "sqlite" (database_path) or "postgres" (postgres_url)
   std::string database_path = "corvella.db";
   // libpq connection string or URI, e.g. "host=127.0.0.1 port=5432 dbname=corvella user=corvella";
   // it may hold a password, so it is never logged.

@@ -46,7 +46,9 @@ class ServerScale : public ::testing::Test {
       servers.push_back(std::make_unique<ServerProcess>(
           std::vector<std::string>{CORVELLA_SERVER_BINARY, "--settings", _settings_path, "--listen-port", "0",
                                    "--access-log-path", "off", "--threads", "128", "--storage", "postgres",
-                                   "--postgres-url", cluster.Url(), "--postgres-connections", "8"}));
+                                   "--postgres-url", cluster.Url(), "--postgres-connections", "8",
+                                   // the races' losers are refused by design, all from one address
+                                   "--refusals-per-minute", "0"}));
       ASSERT_GT(servers.back()->port, 0);
     }
   }
