@@ -63,7 +63,7 @@ std::vector<std::string> AccountIds(const Settings& s) {
 
 HttpLimits FrontLimits(const Settings& s) {
   HttpLimits limits;
-  limits.threads = s.threads;
+  limits.workers = s.threads;
   limits.connections_per_address = s.connections_per_address;
   return limits;
 }
@@ -84,7 +84,9 @@ GameServer::GameServer(Settings settings, Catalogue catalogue, std::unique_ptr<S
                                                      _settings.refusal_block_seconds)),
       _gift_requests(std::make_unique<MemoryAddressLimit>(_settings.gift_requests_per_minute,
                                                           _settings.refusal_block_seconds)),
-      _http(FrontLimits(_settings), [this](const HttpRequest& req, HttpResponse& res) { Route(req, res); }) {}
+      _http(
+          FrontLimits(_settings), [this](const HttpRequest& req, HttpResponse& res) { Route(req, res); },
+          [](const std::string& path) { return GameRoutes().count(path) > 0; }) {}
 
 GameServer::~GameServer() {
   Stop();

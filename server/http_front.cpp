@@ -7,6 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstring>
 
 namespace server {
@@ -25,6 +30,15 @@ std::string PeerAddress(MHD_Connection* connection) {
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
   }
   return text;
+}
+
+MHD_Result CollectHeader(void* out, MHD_ValueKind, const char* key, const char* value) {
+  auto& headers = *static_cast<std::map<std::string, std::string, std::less<>>*>(out);
+  if (!key) return MHD_YES;
+  std::string name = key;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  headers.emplace(std::move(name), value ? value : "");
+  return MHD_YES;
 }
 
 MHD_Result CollectParam(void* out, MHD_ValueKind, const char* key, const char* value) {
@@ -69,19 +83,35 @@ MHD_Result CountHeadLine(void* size, MHD_ValueKind, const char* key, const char*
   return MHD_YES;
 }
 
-// Marks a connection whose request head has been seen once (the first call only announces it).
-char started_marker;
+int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
 
 }  // namespace
 
+// One request from its head to its answer; MHD keeps it in the connection's per-request slot.
+struct HttpFront::Pending {
+  HttpRequest req;
+  HttpResponse res;
+  bool handed = false;  // parked for a worker
+  std::atomic<bool> done{false};
+};
+
 struct HttpFrontAccess {
+  static void Completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+    delete static_cast<HttpFront::Pending*>(*state);
+    *state = nullptr;
+  }
   static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
                            const char*, const char*, size_t* upload_size, void** state) {
     auto& front = *static_cast<HttpFront*>(self);
     bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
     bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
     if (!*state) {
-      *state = &started_marker;
+      *state = new HttpFront::Pending;
       if (!get && !head) return Plain(connection, 405, "only GET");
       HeadSize size;
       size.bytes = std::strlen(url);
@@ -94,29 +124,72 @@ struct HttpFrontAccess {
       *upload_size = 0;
       return MHD_YES;
     }
-    HttpRequest req;
+    auto* p = static_cast<HttpFront::Pending*>(*state);
+    if (p->handed) {  // unparked: the worker has answered
+      if (!p->done.load()) return MHD_YES;
+      return Send(connection, p->res, head);
+    }
+    HttpRequest& req = p->req;
     req.method = method;
     req.path = url;
     req.connection = connection;
     req.peer = PeerAddress(connection);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectParam, &req.params);
-    HttpResponse res;
-    front._handler(req, res);
-    return Send(connection, res, head);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &req.headers);
+    if (front._blocking(req.path)) {
+      p->handed = true;
+      MHD_suspend_connection(connection);
+      front.Hand(p);
+      return MHD_YES;
+    }
+    front._handler(req, p->res);
+    return Send(connection, p->res, head);
   }
 };
+
+void HttpFront::Hand(Pending* p) {
+  {
+    std::lock_guard lock(_mutex);
+    if (!_stopping) {
+      _queue.push_back(p);
+      _wake.notify_one();
+      return;
+    }
+  }
+  _handler(p->req, p->res);
+  p->done = true;
+  MHD_resume_connection(p->req.connection);
+}
+
+void HttpFront::Work() {
+  for (;;) {
+    Pending* p;
+    {
+      std::unique_lock lock(_mutex);
+      _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+      if (_queue.empty()) return;
+      p = _queue.front();
+      _queue.pop_front();
+    }
+    _handler(p->req, p->res);
+    p->done = true;
+    MHD_resume_connection(p->req.connection);
+  }
+}
 
 const std::string& HttpRequest::Param(std::string_view name) const {
   auto it = params.find(name);
   return it == params.end() ? EMPTY : it->second;
 }
 
-std::string HttpRequest::Header(const char* name) const {
-  const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-  return v ? v : "";
+std::string HttpRequest::Header(std::string name) const {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = headers.find(name);
+  return it == headers.end() ? "" : it->second;
 }
 
-HttpFront::HttpFront(HttpLimits limits, Handler handler) : _limits(limits), _handler(std::move(handler)) {}
+HttpFront::HttpFront(HttpLimits limits, Handler handler, Blocking blocking)
+    : _limits(limits), _handler(std::move(handler)), _blocking(std::move(blocking)) {}
 
 HttpFront::~HttpFront() {
   Stop();
@@ -150,16 +223,24 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
              "; in use? try another --listen-port)";
     return false;
   }
-  // The pool's loops share the listening socket; each runs its connections' handlers itself.
+  int loops = _limits.loops > 0 ? _limits.loops : std::min(8, CoresAvailable());
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = false;
+  }
+  for (int i = 0; i < _limits.workers; ++i) _workers.emplace_back([this] { Work(); });
+  // The loops share the listening socket.
   _daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &HttpFrontAccess::Answer, this,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(_limits.threads),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(_limits.total_connections),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(_limits.connections_per_address),
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, _limits.head_bytes + 16 * 1024, MHD_OPTION_CONNECTION_TIMEOUT,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &HttpFrontAccess::Answer,
+      this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(loops),
+      MHD_OPTION_NOTIFY_COMPLETED, &HttpFrontAccess::Completed, nullptr, MHD_OPTION_CONNECTION_LIMIT,
+      static_cast<unsigned>(_limits.total_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      static_cast<unsigned>(_limits.connections_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      _limits.head_bytes + 16 * 1024, MHD_OPTION_CONNECTION_TIMEOUT,
       static_cast<unsigned>(_limits.idle_seconds), MHD_OPTION_END);
   if (!_daemon) {
     close(fd);
+    StopWorkers();
     *error = "cannot start the HTTP loops on " + host + ":" + port_text;
     return false;
   }
@@ -167,10 +248,23 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
 }
 
 void HttpFront::Stop() {
-  if (_daemon) {
-    MHD_stop_daemon(_daemon);
-    _daemon = nullptr;
+  if (!_daemon) return;
+  // No new connections; the workers finish what is queued and unpark it; requests parked after that
+  // are run by their loop; then the loops close everything.
+  MHD_quiesce_daemon(_daemon);
+  StopWorkers();
+  MHD_stop_daemon(_daemon);
+  _daemon = nullptr;
+}
+
+void HttpFront::StopWorkers() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
   }
+  _wake.notify_all();
+  for (auto& t : _workers) t.join();
+  _workers.clear();
 }
 
 }  // namespace server

@@ -1,14 +1,20 @@
-// The HTTP front: an event-driven listener (libmicrohttpd on epoll, one loop per pool thread), so an
+// The HTTP front: an event-driven listener (libmicrohttpd on epoll, a few loops, one a core), so an
 // open connection costs a little memory, not a thread. A connection that is idle or sends its request
-// slowly waits in the loop; only a whole request head reaches a handler. Limits: request heads are
-// capped in bytes and lines (431), connections per client address are capped, the listen backlog is
-// real, and idle connections are closed.
+// slowly waits in a loop; only a whole request head reaches a handler. Requests that may block (game
+// requests wait for their durable commit) are handed to a pool of workers while their connection is
+// parked, so a loop never waits and every waiting request can share one group commit; quick ones are
+// answered in the loop. Limits: request heads are capped in bytes and lines (431), connections per
+// client address are capped, the listen backlog is real, and idle connections are closed.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +24,8 @@ struct MHD_Connection;
 namespace server {
 
 struct HttpLimits {
-  int threads = 8;                    // event loops; handlers run on them
+  int loops = 0;                      // event loops; 0: one a core this process may run on, at most 8
+  int workers = 64;                   // threads for the requests that may block
   int connections_per_address = 256;  // more from one address are refused at accept
   int total_connections = 16384;      // more are refused at accept
   size_t head_bytes = 16 * 1024;      // request line and header lines together
@@ -34,8 +41,10 @@ struct HttpRequest {
   std::map<std::string, std::string, std::less<>> params;  // query parameters, first value of each
 
   bool Has(std::string_view name) const { return params.find(name) != params.end(); }
+  std::map<std::string, std::string, std::less<>> headers;  // names in lower case
   const std::string& Param(std::string_view name) const;
-  std::string Header(const char* name) const;
+  // A header by its name in any case; empty when absent.
+  std::string Header(std::string name) const;
 
   MHD_Connection* connection = nullptr;
 };
@@ -57,8 +66,10 @@ struct HttpResponse {
 class HttpFront {
  public:
   using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  using Blocking = std::function<bool(const std::string& path)>;
 
-  HttpFront(HttpLimits limits, Handler handler);
+  // `blocking`: the paths whose handling may wait (run on the workers).
+  HttpFront(HttpLimits limits, Handler handler, Blocking blocking);
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;
@@ -72,10 +83,22 @@ class HttpFront {
  private:
   friend struct HttpFrontAccess;
 
+  struct Pending;
+  // Runs a parked request on a worker (in the caller when the workers have stopped) and unparks it.
+  void Hand(Pending* p);
+  void Work();
+  void StopWorkers();
+
   HttpLimits _limits;
   Handler _handler;
+  Blocking _blocking;
   MHD_Daemon* _daemon = nullptr;
   int _port = 0;
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<Pending*> _queue;
+  bool _stopping = false;
+  std::vector<std::thread> _workers;
 };
 
 }  // namespace server

@@ -43,7 +43,8 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       TEXT_OPTION(listen_host, "address to listen on (default 127.0.0.1)"),
       INT_OPTION(listen_port, "port to listen on; 0 picks a free one (default 8600)"),
-      INT_OPTION(threads, "HTTP event loops; game requests run on them (default 64)"),
+      INT_OPTION(threads,
+                 "worker threads for game requests (default 64); connections wait in a few event loops"),
       INT_OPTION(connections_per_address, "open connections allowed from one client address (default 256)"),
       INT_OPTION(refusals_per_minute,
                  "refused game requests from one address in a minute before it is shut out (default 20)"),

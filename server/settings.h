@@ -18,7 +18,7 @@ struct SandboxSocialAccount {
 struct Settings {
   std::string listen_host = "127.0.0.1";
   int listen_port = 8600;
-  int threads = 64;                   // event loops of the HTTP front; game requests are handled on them
+  int threads = 64;                   // workers for game requests; connections wait in event loops
   int connections_per_address = 256;  // open connections from one client address
   // Refused game requests from one address in a minute before it is refused for refusal_block_seconds.
   int refusals_per_minute = 20;

@@ -9,6 +9,6 @@ PORT=$((20000 + RANDOM % 20000))
 trap 'kill "$PID" 2>/dev/null || true; rm -rf "$DIR"' EXIT
 cd "$ROOT"
 taskset -c "${SERVER_CORES:-0,1}" "$SERVER" --settings server/dev-settings.json --listen-port "$PORT" \
-  --database-path "$DIR/bench.db" --access-log-path off >"$DIR/server.log" 2>&1 &
+  --database-path "$DIR/bench.db" --access-log-path off ${SERVER_ARGS:-} >"$DIR/server.log" 2>&1 &
 PID=$!
 sleep 0.5

@@ -1,6 +1,9 @@
 // corvella-load: N simulated players against a running corvella-server on loopback. Each player logs in
 // as a guest and then plays its scenario as fast as it can (or at --rate); a progress line is printed
 // every second and throughput and latency percentiles at the end.
+// At a --rate the load is open: every request has an intended send time on a fixed schedule, and its
+// latency counts from then, so a stall of the server shows in full in every request it held back
+// (timing from the actual send would hide it: a blocked player sends nothing it could time).
 #include <httplib.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/records.h"
@@ -50,7 +54,30 @@ const char* const USAGE =
     "  --settings FILE the server's settings file, for the cipher and receipt keys\n"
     "                  (default server/dev-settings.json)\n"
     "  --version       print the version and exit\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "At a --rate the schedule is fixed and latency counts from each request's intended send time.\n"
+    "Limits: --port 1-65535, --clients 1-4096, --seconds 0.1-3600, --rate up to 1000000.\n";
+
+const char* const SCENARIOS[] = {"rounds", "mixed", "quest", "health"};
+
+// A whole number or decimal in [low, high]; otherwise a message naming the option as typed.
+template <class T>
+bool ParseNumber(const std::string& option, const std::string& text, T low, T high, T* out) {
+  try {
+    size_t used = 0;
+    double v = std::stod(text, &used);
+    if (used == text.size() && v >= static_cast<double>(low) && v <= static_cast<double>(high) &&
+        (std::is_floating_point_v<T> || v == static_cast<double>(static_cast<long long>(v)))) {
+      *out = static_cast<T>(v);
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  std::fprintf(stderr, "corvella-load: %s takes %s from %g to %g, not \"%s\"\n", option.c_str(),
+               std::is_floating_point_v<T> ? "a number" : "a whole number", static_cast<double>(low),
+               static_cast<double>(high), text.c_str());
+  return false;
+}
 
 struct Stats {
   std::mutex mutex;
@@ -83,7 +110,9 @@ class Player {
   void Run(Clock::time_point until) {
     _latencies.reserve(100000);
     double interval = _o.rate > 0 ? _o.clients / _o.rate : 0;  // seconds between this player's requests
-    _next = Clock::now();
+    // Players start spread over one interval, so the schedule does not send in bursts.
+    _next = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(interval * _index / _o.clients));
     if (_user == 0 && _o.scenario != "health") return;
     long n = 0;
     while (Clock::now() < until) {
@@ -138,14 +167,16 @@ class Player {
     return true;
   }
 
-  // Runs one request and records its latency; -1 transport error, 0 refusal, 1 success.
+  // Runs one request and records its latency; -1 transport error, 0 refusal, 1 success. On a schedule
+  // the latency counts from the intended send time, even when the player is late sending.
   template <class F>
   int Timed(F&& f, double interval) {
-    if (interval > 0) {
-      _next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
-      std::this_thread::sleep_until(_next);
-    }
     auto t0 = Clock::now();
+    if (interval > 0) {
+      t0 = _next;
+      std::this_thread::sleep_until(_next);
+      _next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    }
     int r = f();
     _latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     ++_stats.requests;
@@ -199,58 +230,51 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "corvella-load: %s needs a value\n%s", a.c_str(), USAGE);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    // A number option's value, whole or not; a usage error names the option and the value as typed.
-    auto number = [&](bool whole, double low) {
-      const std::string text = value();
-      char* end = nullptr;
-      errno = 0;
-      const double n = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || errno != 0 || n < low ||
-          (whole && (n != static_cast<long>(n) || n > 1e9))) {
-        std::fprintf(stderr, "corvella-load: %s '%s': %s %g or more\n", a.c_str(), text.c_str(),
-                     whole ? "a whole number," : "a number,", low);
-        std::exit(2);
-      }
-      return n;
-    };
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
-    } else if (a == "--version") {
+    }
+    if (a == "--version") {
       std::printf("corvella-load %s\n", CORVELLA_VERSION);
       return 0;
-    } else if (a == "--host")
-      o.host = value();
-    else if (a == "--port")
-      o.port = static_cast<int>(number(true, 1));
-    else if (a == "--clients")
-      o.clients = static_cast<int>(number(true, 1));
-    else if (a == "--seconds")
-      o.seconds = number(false, 0);
-    else if (a == "--rate")
-      o.rate = number(false, 0);
-    else if (a == "--scenario") {
-      o.scenario = value();
-      if (o.scenario != "rounds" && o.scenario != "mixed" && o.scenario != "quest" &&
-          o.scenario != "health") {
-        std::fprintf(stderr, "corvella-load: --scenario '%s': rounds, mixed, quest or health\n",
-                     o.scenario.c_str());
-        return 2;
-      }
-    } else if (a == "--settings")
-      o.settings_path = value();
-    else {
+    }
+    std::string v;
+    size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      v = a.substr(eq + 1);
+      a = a.substr(0, eq);
+    } else if (i + 1 < argc) {
+      v = argv[++i];
+    } else {
+      std::fprintf(stderr, "corvella-load: %s needs a value (see --help)\n", a.c_str());
+      return 2;
+    }
+    bool ok = true;
+    if (a == "--host") {
+      o.host = v;
+    } else if (a == "--port") {
+      ok = ParseNumber(a, v, 1, 65535, &o.port);
+    } else if (a == "--clients") {
+      // One thread and one connection each.
+      ok = ParseNumber(a, v, 1, 4096, &o.clients);
+    } else if (a == "--seconds") {
+      ok = ParseNumber(a, v, 0.1, 3600.0, &o.seconds);
+    } else if (a == "--rate") {
+      ok = ParseNumber(a, v, 0.0, 1e6, &o.rate);
+    } else if (a == "--scenario") {
+      o.scenario = v;
+      ok = std::find(std::begin(SCENARIOS), std::end(SCENARIOS), v) != std::end(SCENARIOS);
+      if (!ok)
+        std::fprintf(stderr, "corvella-load: --scenario is rounds, mixed, quest or health, not \"%s\"\n",
+                     v.c_str());
+    } else if (a == "--settings") {
+      o.settings_path = v;
+    } else {
       std::fprintf(stderr, "corvella-load: unknown option '%s' (corvella-load --help lists the options)\n",
                    a.c_str());
       return 2;
     }
+    if (!ok) return 2;
   }
   if (o.port <= 0) {
     std::fprintf(stderr, "corvella-load: --port is required (the port corvella-server listens on)\n");
@@ -303,7 +327,8 @@ int main(int argc, char** argv) {
   if (o.scenario == "rounds" || o.scenario == "mixed")
     std::printf("settled rounds %ld: %.0f rounds/s\n", stats.rounds.load(),
                 static_cast<double>(stats.rounds) / elapsed);
-  std::printf("latency ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", Percentile(l, 50), Percentile(l, 90),
-              Percentile(l, 99), l.empty() ? 0 : *std::max_element(l.begin(), l.end()));
+  std::printf("latency ms%s: p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f\n",
+              o.rate > 0 ? " (from the intended send time)" : "", Percentile(l, 50), Percentile(l, 99),
+              Percentile(l, 99.9), l.empty() ? 0 : *std::max_element(l.begin(), l.end()));
   return stats.errors.load() > 0 ? 1 : 0;
 }
