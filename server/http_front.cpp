@@ -206,7 +206,7 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
     *error = "cannot resolve the listen address " + host;
     return false;
   }
-  int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+  int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
   int on = 1;
   bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
             bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, _limits.backlog) == 0;
@@ -249,9 +249,8 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
 
 void HttpFront::Stop() {
   if (!_daemon) return;
-  // No new connections; the workers finish what is queued and unpark it; requests parked after that
-  // are run by their loop; then the loops close everything.
-  MHD_quiesce_daemon(_daemon);
+  // The workers finish what is queued and unpark it; requests parked after that are run by their
+  // loop; then the loops close everything.
   StopWorkers();
   MHD_stop_daemon(_daemon);
   _daemon = nullptr;
