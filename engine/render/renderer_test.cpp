@@ -99,17 +99,19 @@ TEST_F(RendererTest, ScreenshotShowsSpritesTintsRotationAndText) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) +
                                        static_cast<int>(p.y) * shot->pitch)[static_cast<int>(p.x)];
   };
-  EXPECT_TRUE(Near(px(-440, 240), 255, 0, 0));      // red, outside the overlay
-  EXPECT_TRUE(Near(px(-400, 200), 128, 0, 0, 4));   // half black over red
-  EXPECT_TRUE(Near(px(-25, 25), 255, 0, 0));        // sprite quadrants: upper left red
-  EXPECT_TRUE(Near(px(25, 25), 0, 255, 0));         // upper right green
-  EXPECT_TRUE(Near(px(-25, -25), 0, 0, 255));       // lower left blue
-  EXPECT_TRUE(Near(px(25, -25), 255, 255, 255));    // lower right white
-  EXPECT_TRUE(Near(px(300, 90), 0, 0, 255));        // the bar now reaches up
-  EXPECT_TRUE(Near(px(390, 0), 255, 255, 255));     // and no longer sideways
-  EXPECT_TRUE(Near(px(-190, -210), 0, 255, 0));     // tinted white quadrant
-  EXPECT_TRUE(Near(px(-210, -190), 0, 0, 0));       // tinted red quadrant: no green in red
-  EXPECT_TRUE(Near(px(500, -300), 255, 255, 255));  // background
+  EXPECT_TRUE(Near(px(-440, 240), 255, 0, 0));     // red, outside the overlay
+  EXPECT_TRUE(Near(px(-400, 200), 128, 0, 0, 4));  // half black over red
+  // The enlarged sprite is filtered: half a pixel off a texel centre a few percent of the
+  // neighbouring texel shows.
+  EXPECT_TRUE(Near(px(-25, 25), 255, 0, 0, 8));      // sprite quadrants: upper left red
+  EXPECT_TRUE(Near(px(25, 25), 0, 255, 0, 8));       // upper right green
+  EXPECT_TRUE(Near(px(-25, -25), 0, 0, 255, 8));     // lower left blue
+  EXPECT_TRUE(Near(px(25, -25), 255, 255, 255, 8));  // lower right white
+  EXPECT_TRUE(Near(px(300, 90), 0, 0, 255));         // the bar now reaches up
+  EXPECT_TRUE(Near(px(390, 0), 255, 255, 255));      // and no longer sideways
+  EXPECT_TRUE(Near(px(-190, -210), 0, 255, 0));      // tinted white quadrant
+  EXPECT_TRUE(Near(px(-210, -190), 0, 0, 0, 8));     // tinted red quadrant: no green in red
+  EXPECT_TRUE(Near(px(500, -300), 255, 255, 255));   // background
   EXPECT_EQ(testing::Split(px(500, -300)).a, 255);
   int dark = 0;
   for (int x = -100; x <= 100; ++x)

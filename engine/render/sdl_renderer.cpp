@@ -169,6 +169,9 @@ void SdlRenderer::Draw(const DrawContext& list) {
         if (whole && std::abs(dst.h - src.h) <= 1) dst.h = src.h;
       }
       SDL_Color tint{r, g, b, a};
+      // Enlarged pictures are sampled smoothly (a backend that can); others copy texel by texel.
+      bool enlarged = cmd.texture && (dst.w > src.w || dst.h > src.h);
+      if (enlarged && QuadDirect(cmd.texture, _scratch.data(), clip_px, tint)) continue;
       if (BlitDirect(cmd.texture, src, dst, clip_px, tint)) continue;
       if (!cmd.texture) {
         SDL_SetRenderDrawColor(_renderer, r, g, b, a);
