@@ -402,9 +402,13 @@ void Game::StopRound(bool forced, const std::string& text) {
 void Game::CancelRound() {
   isPlaying = false;
   ++_roundSerial;
-  // The countdown is drawn over the room; it goes with the round it counted down to.
+  // The countdown is drawn over the room; it goes with the round it counted down to, and the chip
+  // counter, lowered by the whole stake, shows the account again.
   if (themeView)
-    if (auto* overlay = themeView->Find("CountDown")) overlay->Destroy();
+    if (auto* overlay = themeView->Find("CountDown")) {
+      overlay->Destroy();
+      RestoreChips();
+    }
 }
 
 engine::Routine Game::RoundOver(std::string sign_text) {
