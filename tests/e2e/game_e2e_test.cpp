@@ -4,6 +4,7 @@
 // client's own copy.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -424,6 +425,138 @@ TEST(GameEndToEnd, AFourCardRoundIsPaidCalledDaubedAndEndsBackInTheRoom) {
   EXPECT_EQ(after->chip, before->chip - stake);
   EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"), game::FormatThousands(after->chip));
   EXPECT_TRUE(game.currentView == game.themeView);
+}
+
+// The server's open round of the account: (theme id, cards), or (0, 0) when none is open.
+std::pair<int64_t, int64_t> OpenRound(GameSession& session) {
+  std::pair<int64_t, int64_t> round{0, 0};
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((session.Dir() / "server.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT theme_id, cards FROM rounds WHERE user_id = ?", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_int64(statement, 1, session.GetGame()._userData->user_id);
+      if (sqlite3_step(statement) == SQLITE_ROW)
+        round = {sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1)};
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return round;
+}
+
+TEST(GameEndToEnd, ASecondRoundLeftThroughTheExitConfirmationIsNotSettled) {
+  GameSession session("exit");
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  game::Game& game = session.GetGame();
+  auto [tile, theme] = FirstNormalRoom();
+  const int64_t cost = theme["cost"];
+  ASSERT_TRUE(OpenTile(session, tile));
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+  const auto start = session.ServerAccount();
+  ASSERT_TRUE(start);
+
+  // A first round, played to its end.
+  ASSERT_TRUE(driver.Tap("ThemeView/Base/Card Table/Card Button[0]"));
+  ASSERT_TRUE(PlayRound(session).back_in_room);
+  session.Advance(1);
+
+  // The second: two cards, left once the balls run.
+  ASSERT_TRUE(driver.Tap("ThemeView/Base/Card Table/Card Button[1]"));
+  ASSERT_TRUE(session.RunUntil([] { return game::Game::isPlaying; }, 30))
+      << "the second round never went live";
+  session.Advance(13);  // three balls
+  const size_t balls = game::Statics::RoundData->numbersCalled.size();
+  EXPECT_GE(balls, 3u);
+  ASSERT_TRUE(driver.Tap("GameView/Theme Base/Pause Button"));
+  ASSERT_TRUE(session.WaitFor("GameView/Confirm/Popup", 2));
+  session.Advance(0.5f);
+  EXPECT_EQ(Text(driver, "GameView/Confirm/Popup/Title"), "EXIT NOW?");
+  // NO keeps playing; the balls go on.
+  ASSERT_TRUE(driver.Tap("GameView/Confirm/Popup/Cancel Button"));
+  session.Advance(6.5f);
+  EXPECT_TRUE(game::Game::isPlaying);
+  EXPECT_GT(game::Statics::RoundData->numbersCalled.size(), balls);
+  ASSERT_TRUE(driver.Tap("GameView/Theme Base/Pause Button"));
+  ASSERT_TRUE(session.WaitFor("GameView/Confirm/Popup", 2));
+  session.Advance(0.5f);
+  ASSERT_TRUE(driver.Tap("GameView/Confirm/Popup/OK Button"));
+  session.Advance(1);
+
+  EXPECT_FALSE(game::Game::isPlaying);
+  EXPECT_TRUE(Active(driver, "ThemeView"));
+  EXPECT_FALSE(Active(driver, "GameView"));
+  const size_t after_exit = game::Statics::RoundData->numbersCalled.size();
+  session.Advance(12);
+  EXPECT_EQ(game::Statics::RoundData->numbersCalled.size(), after_exit) << "balls went on behind the room";
+
+  // The server still holds the second round open, charged and unsettled; the room shows its balance.
+  const auto now = session.ServerAccount();
+  EXPECT_EQ(now->chip, start->chip - cost - 2 * cost);
+  EXPECT_EQ(OpenRound(session), std::make_pair(theme["theme_id"].get<int64_t>(), int64_t{2}));
+  EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"), game::FormatThousands(now->chip));
+  EXPECT_TRUE(game.currentView == game.themeView);
+}
+
+TEST(GameEndToEnd, ASpecialRoomChargesCardsTimesTheChosenBet) {
+  GameSession session("special");
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  const nlohmann::json catalogue = Catalogue();
+  const auto themes = TileOrder(catalogue);
+  ASSERT_EQ(themes[0]["type"], 1);
+  ASSERT_TRUE(OpenTile(session, 0));
+  ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+  session.Advance(1);
+  const std::string table = "ThemeView/Base/Card Table";
+  const auto rates = catalogue["special_room"]["bet_rates"].get<std::vector<int>>();
+  ASSERT_EQ(rates.size(), 4u);
+  auto expect_choice = [&](int bet, int cards) {
+    SCOPED_TRACE("bet " + std::to_string(bet) + ", cards " + std::to_string(cards));
+    EXPECT_EQ(Text(driver, table + "/Bet/Value"), std::to_string(bet));
+    EXPECT_EQ(Text(driver, table + "/Cards/Value"), std::to_string(cards));
+    EXPECT_EQ(SpriteName(*driver.Find(table + "/Cards")), "card_" + std::to_string(cards));
+    EXPECT_EQ(Text(driver, table + "/Play Button/Cost"), std::to_string(bet * cards));
+    for (size_t k = 0; k < rates.size(); ++k)
+      EXPECT_EQ(Text(driver, table + "/Box/Reward[" + std::to_string(k) + "]/Value"),
+                std::to_string(rates[k] * bet));
+  };
+  expect_choice(1, 2);
+  // The steppers stop at their ends.
+  ASSERT_TRUE(driver.Tap(table + "/Bet/Prev Button"));
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(driver.Tap(table + "/Bet/Next Button"));
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(driver.Tap(table + "/Cards/Next Button"));
+  ASSERT_TRUE(driver.Tap(table + "/Cards/Prev Button"));
+  session.Advance(0.5f);
+  const int max_cards = catalogue["special_room"]["max_cards"];
+  expect_choice(3, max_cards - 1);
+
+  // The server takes the smallest stake per card now and the rest of the bet at the settlement; the
+  // top bar shows the whole stake committed, cards x bet.
+  const auto before = session.ServerAccount();
+  ASSERT_TRUE(driver.Tap(table + "/Play Button"));
+  ASSERT_TRUE(session.WaitFor("ThemeView/CountDown", 10));
+  const auto charged = session.ServerAccount();
+  const int64_t min_bet = catalogue["special_room"]["min_bet"];
+  EXPECT_EQ(charged->chip, before->chip - min_bet * (max_cards - 1));
+  EXPECT_EQ(OpenRound(session).second, max_cards - 1);
+  session.Advance(0.5f);
+  EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"),
+            game::FormatThousands(before->chip - 3 * (max_cards - 1)));
+
+  // The back key during the countdown leaves for the lobby: the round is given up, nothing goes
+  // live behind it.
+  ASSERT_TRUE(driver.PressKey(engine::Key::Escape));
+  session.Advance(20);
+  EXPECT_TRUE(Active(driver, "MainView"));
+  EXPECT_FALSE(Active(driver, "GameView"));
+  EXPECT_FALSE(game::Game::isPlaying);
+  EXPECT_EQ(Text(driver, "MainView/TopBar/Chips/Count"),
+            game::FormatThousands(session.ServerAccount()->chip));
 }
 
 }  // namespace
