@@ -116,7 +116,7 @@ __attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* sr
   const __m256i alpha_mask = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
   const __m256i alpha_lanes = _mm256_and_si256(alpha_mask, _mm256_set1_epi16(255));
   const __m256i full = _mm256_set1_epi16(255);
-  const bool fade = ta != 255, plain = !fade && !modulate;
+  const bool fade = ta != 255;
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     __m256i s8 =
@@ -126,7 +126,13 @@ __attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* sr
     __m256i a8 = _mm256_and_si256(s8, alpha);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a8, zero)) == -1) continue;  // all clear
     auto* dp = reinterpret_cast<__m256i*>(d + x);
-    if (plain && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a8, alpha)) == -1) {  // all opaque
+    if (!fade && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a8, alpha)) == -1) {  // all opaque
+      if (modulate) {
+        // Opaque and tinted: the tinted colour itself, with nothing of the frame to mix in.
+        __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s8, zero), tint16));
+        __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s8, zero), tint16));
+        s8 = _mm256_packus_epi16(lo, hi);
+      }
       _mm256_storeu_si256(dp, s8);
       continue;
     }
@@ -168,7 +174,7 @@ void BlendRow(uint32_t* d, const uint32_t* src, const int* columns, int n, uint3
   const __m128i tint16 =
       _mm_set_epi16(255, static_cast<short>(tr), static_cast<short>(tg), static_cast<short>(tb), 255,
                     static_cast<short>(tr), static_cast<short>(tg), static_cast<short>(tb));
-  const bool fade = ta != 255, plain = !fade && !modulate;
+  const bool fade = ta != 255;
   for (; x + 4 <= n; x += 4) {
     __m128i s4 = columns ? _mm_setr_epi32(static_cast<int>(at(x)), static_cast<int>(at(x + 1)),
                                           static_cast<int>(at(x + 2)), static_cast<int>(at(x + 3)))
@@ -176,7 +182,13 @@ void BlendRow(uint32_t* d, const uint32_t* src, const int* columns, int n, uint3
     __m128i a4 = _mm_and_si128(s4, alpha);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a4, zero)) == 0xFFFF) continue;  // all clear
     auto* dp = reinterpret_cast<__m128i*>(d + x);
-    if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(a4, alpha)) == 0xFFFF) {  // all opaque
+    if (!fade && _mm_movemask_epi8(_mm_cmpeq_epi32(a4, alpha)) == 0xFFFF) {  // all opaque
+      if (modulate) {
+        // Opaque and tinted: the tinted colour itself, with nothing of the frame to mix in.
+        __m128i lo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s4, zero), tint16));
+        __m128i hi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s4, zero), tint16));
+        s4 = _mm_packus_epi16(lo, hi);
+      }
       _mm_storeu_si128(dp, s4);
       continue;
     }
@@ -307,7 +319,24 @@ bool SoftwareRenderer::QuadDirect(const Texture* texture, const SDL_Vertex* quad
     auto* row = reinterpret_cast<uint32_t*>(frame + y * _surface->pitch);
     float qx = box.x + 0.5f - p0.x, qy = y + 0.5f - p0.y;
     float a = (qx * e2y - qy * e2x) / cross, b = (e1x * qy - e1y * qx) / cross;
-    for (int x = box.x; x < box.x + box.w; ++x, a += da_dx, b += db_dx) {
+    // The run of this row that any edge's half-pixel fringe reaches: a and b are linear in x.
+    float from = 0, to = static_cast<float>(box.w);
+    auto keep_between = [&](float v, float dv, float lo, float hi) {
+      if (std::fabs(dv) < 1e-9f) {
+        if (v <= lo || v >= hi) to = from;  // never inside on this row
+        return;
+      }
+      float t0 = (lo - v) / dv, t1 = (hi - v) / dv;
+      if (t0 > t1) std::swap(t0, t1);
+      from = std::max(from, std::floor(t0)), to = std::min(to, std::ceil(t1) + 1);
+    };
+    keep_between(a, da_dx, -0.5f / h1, 1 + 0.5f / h1);
+    keep_between(b, db_dx, -0.5f / h2, 1 + 0.5f / h2);
+    if (to <= from) continue;
+    int skip = static_cast<int>(from);
+    a += da_dx * static_cast<float>(skip), b += db_dx * static_cast<float>(skip);
+    int end = box.x + static_cast<int>(to);
+    for (int x = box.x + skip; x < end; ++x, a += da_dx, b += db_dx) {
       // How far inside the border the pixel centre lies, in pixels: the edge's coverage.
       float inside = std::min(std::min(a, 1 - a) * h1, std::min(b, 1 - b) * h2);
       if (inside <= -0.5f) continue;
