@@ -197,7 +197,9 @@ void Game::InitGameView() {
                                                {150, slideHeight}, nullptr, 1),
                             base, {-80, -(H - slideHeight) / 2});
   Put(CreateSpriteImage("Icon", "icon_arrow_up", {45, 32}, 0), slide, {0, 0}).SetRotation(180);
-  cardsMask.AddComponent<PagingVertical>().InitPages(page, &slide, false);
+  auto& pager = cardsMask.AddComponent<PagingVertical>();
+  pager.InitPages(page, &slide, false);
+  pager.SetSoundEnabled([self = engine::Ref<Game>(this)] { return self && self->isSound; });
   card_panel = engine::Ref<engine::Node>(cardsMask);
   slide.SetActive(false);  // until a round deals a second page
 
