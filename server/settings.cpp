@@ -181,6 +181,7 @@ bool Settings::ApplyArguments(int argc, const char* const* argv, bool* help, std
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
+    const std::string typed = "--" + name;  // messages name the option as it was typed
     for (char& c : name) {
       if (c == '-') c = '_';
     }
@@ -190,18 +191,18 @@ bool Settings::ApplyArguments(int argc, const char* const* argv, bool* help, std
     }
     const Option* option = FindOption(name);
     if (!option) {
-      *error = "unknown option --" + name + " (see --help)";
+      *error = "unknown option " + typed + " (see --help)";
       return false;
     }
     if (!inline_value) {
       if (i + 1 >= argc) {
-        *error = "option --" + name + " needs a value";
+        *error = "option " + typed + " needs a value";
         return false;
       }
       value = argv[++i];
     }
     if (!option->set(*this, value)) {
-      *error = "option --" + name + " has a malformed value";
+      *error = "option " + typed + " has a malformed value '" + value + "'";
       return false;
     }
   }

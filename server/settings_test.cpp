@@ -36,8 +36,10 @@ TEST(Settings, RefusesWhatItDoesNotKnow) {
   std::string error;
   const char* unknown[] = {"corvella-server", "--listen-prot=1"};
   EXPECT_FALSE(s.ApplyArguments(2, unknown, &help, &error));
+  EXPECT_NE(error.find("--listen-prot "), std::string::npos) << error;  // as typed, dashes and all
   const char* bad_number[] = {"corvella-server", "--listen-port", "eighty"};
   EXPECT_FALSE(s.ApplyArguments(3, bad_number, &help, &error));
+  EXPECT_NE(error.find("--listen-port has a malformed value 'eighty'"), std::string::npos) << error;
   const char* missing[] = {"corvella-server", "--threads"};
   EXPECT_FALSE(s.ApplyArguments(2, missing, &help, &error));
   platform::testing::TempFolder folder("settings");
