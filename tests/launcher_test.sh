@@ -23,7 +23,7 @@ start_windowed() { # log data-folder
   CORVELLA_DATA_DIR="$2" DISPLAY=:99 "$PLAY" >"$1" 2>&1 &
   launcher=$!
   started+=("$launcher")
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do  # the launcher itself gives its server 15 s
     grep -q "server on" "$1" && return 0
     sleep 0.1
   done
