@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <numeric>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/render/text.h"
 #include "game/core/game_test_fixture.h"
 #include "game/round/statics.h"
+#include "platform/paths.h"
 
 namespace game {
 namespace {
@@ -184,6 +186,29 @@ TEST_F(PlayersTest, TheBoardRanksPlacesWithTheirPayoutsAndThePlayersRow) {
   EXPECT_EQ(_game->_playersQueueCalledBingo, std::vector<int32_t>{6});
   EXPECT_TRUE(Has(7, "-") && Has(7, "500") && Has(7, "YOU"));
   EXPECT_EQ(_game->bingoLeft->GetString(), "0");
+}
+
+TEST_F(PlayersTest, ThePlayersRowShowsTheCachedPictureOfAPlainIdOnly) {
+  namespace fs = std::filesystem;
+  const fs::path picture = fs::path(CORVELLA_BINARY_DIR) / "assets" / "server" / "news_coins.png";
+  ASSERT_TRUE(fs::exists(picture));
+  const fs::path cache = platform::CacheDirectory() / "profilepicture";
+  fs::create_directories(cache);
+  fs::copy_file(picture, cache / "1001");
+  fs::copy_file(picture, platform::CacheDirectory() / "1001");  // where "../1001" would lead
+  _game->SetPlayers();
+  auto avatar = [&](const char* id) {
+    _game->_userData.emplace();
+    _game->_userData->facebook_id = id;
+    _game->_playersQueueCalledBingo = {0};
+    _game->AddPlayerBoard();
+    return Row(Posted() - 1).Find("Profile")->GetComponent<engine::Image>()->GetSprite();
+  };
+  auto cached = avatar("1001");
+  ASSERT_NE(cached, nullptr);
+  EXPECT_NE(cached->texture, nullptr);
+  EXPECT_EQ(avatar("../1001"), nullptr);  // the plain "profile" sprite (none loaded here)
+  EXPECT_EQ(avatar("1002"), nullptr);     // not cached
 }
 
 TEST_F(PlayersTest, TheQueueRoutinePostsOneBingoAtATimeAndEndsWithTheRound) {
