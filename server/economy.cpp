@@ -1,5 +1,7 @@
 #include "server/economy.h"
 
+#include "protocol/version.h"
+
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -7,9 +9,7 @@
 
 namespace server {
 
-int64_t Call::Int(size_t i) const {
-  return std::stoll(fields.at(i));
-}
+namespace rq = protocol::requests;
 
 protocol::Packet Refusal(const std::string& message) {
   protocol::Packet p;
@@ -27,24 +27,6 @@ Economy::Economy(const Settings& settings, const Catalogue& catalogue, Storage& 
       _social(social),
       _receipts(settings.store_receipt_key),
       _recent_logins(std::make_unique<MemoryRecentLogins>(int64_t{settings.social_login_days} * 86400)) {}
-
-int Economy::CompareVersion(const std::string& a, const std::string& b) {
-  if (a == b) return 0;
-  auto split = [](const std::string& v) {
-    std::vector<long> parts;
-    std::stringstream in(v);
-    std::string part;
-    while (std::getline(in, part, '.')) parts.push_back(std::strtol(part.c_str(), nullptr, 10));
-    return parts;
-  };
-  auto pa = split(a), pb = split(b);
-  for (size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
-    if (pb[i] < pa[i]) return 1;
-    if (pa[i] < pb[i]) return -1;
-  }
-  if (pa.size() != pb.size()) return pa.size() > pb.size() ? 1 : -1;
-  return 0;
-}
 
 void Economy::Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin,
                      int64_t key) {
@@ -96,7 +78,7 @@ Account Economy::InsertNewAccount(StorageSession& s, Account a) {
 }
 
 std::optional<Account> Economy::Caller(StorageSession& s, Call& call) {
-  auto a = s.FindAccount(static_cast<int32_t>(call.Int(0)));
+  auto a = s.FindAccount(static_cast<int32_t>(call.Int(rq::user_only::USER_ID)));
   if (a) call.user_id = a->user_id;
   return a;
 }
@@ -291,7 +273,8 @@ protocol::Packet Economy::CheckServer(Call& call) {
   protocol::Packet p;
   p.result = 1;
   p.message = _settings.login_methods;
-  if (CompareVersion(_settings.client_version_latest, call.Text(3)) > 0) {
+  if (protocol::CompareVersion(_settings.client_version_latest, call.Text(rq::check_server::APP_VERSION)) >
+      0) {
     protocol::VersionData v;
     v.version_latest = _settings.client_version_latest;
     v.force_update = _settings.client_force_update;
@@ -303,11 +286,11 @@ protocol::Packet Economy::CheckServer(Call& call) {
 }
 
 protocol::Packet Economy::LoginUser(Call& call) {
-  const std::string& device = call.Text(0);
-  const std::string& auth_id = call.Text(6);
-  const std::string& token = call.Text(7);
-  const std::string& type = call.Text(8);
-  const std::string& user_text = call.Text(9);
+  const std::string& device = call.Text(rq::login_user::DEVICE_ID);
+  const std::string& auth_id = call.Text(rq::login_user::AUTH_ID);
+  const std::string& token = call.Text(rq::login_user::TOKEN);
+  const std::string& type = call.Text(rq::login_user::AUTH_TYPE);
+  const std::string& user_text = call.Text(rq::login_user::USER_ID);
   if (device.empty() || device.size() > 200) return Refusal("Unknown device. ");
   if (!user_text.empty() && user_text.find_first_not_of("0123456789") != std::string::npos)
     return Refusal("Bad user id. ");
@@ -369,14 +352,14 @@ protocol::Packet Economy::LoginUser(Call& call) {
 }
 
 protocol::Packet Economy::SetToken(Call& call) {
-  int64_t flag = call.Int(3);
+  int64_t flag = call.Int(rq::set_token::IS_NOTIFICATION);
   if (flag != 0 && flag != 1) return Refusal("Bad flag.");
-  if (call.Text(1).size() > 4096) return Refusal("Token too long.");
+  if (call.Text(rq::set_token::PUSH_TOKEN).size() > 4096) return Refusal("Token too long.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindByDevice(call.Text(0));
+  auto a = s->FindByDevice(call.Text(rq::set_token::DEVICE_ID));
   if (!a) return Refusal("Unknown device.");
-  a->push_token = call.Text(1);
+  a->push_token = call.Text(rq::set_token::PUSH_TOKEN);
   a->notify = static_cast<int32_t>(flag);
   s->UpdateAccount(*a);
   s->Commit();
@@ -417,8 +400,9 @@ protocol::Packet Economy::GetNews(Call& call) {
 protocol::Packet Economy::DeleteUser(Call& call) {
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindByCode(call.Text(0));
-  if (!a || call.Text(1).empty() || (a->device_id != call.Text(1) && a->guest_device != call.Text(1)))
+  const std::string& device = call.Text(rq::delete_user::DEVICE_ID);
+  auto a = s->FindByCode(call.Text(rq::delete_user::USER_CODE));
+  if (!a || device.empty() || (a->device_id != device && a->guest_device != device))
     return Refusal("The user id does not match this device.");
   call.user_id = a->user_id;
   s->DeleteAccount(a->user_id);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/records.h"
+#include "protocol/requests.h"
 #include "server/address_limit.h"
 #include "server/catalogue.h"
 #include "server/clock.h"
@@ -20,15 +21,16 @@
 
 namespace server {
 
-// One decoded request: the "info" fields (already checked for count and number form by the router).
+// One decoded request: the "info" fields, checked against the request table by the router, read by
+// the request's named field positions (protocol/requests.h) and typed reads.
 struct Call {
-  std::vector<std::string> fields;
+  protocol::requests::ParsedInfo info;
   std::string receipt;
   std::string base_url;  // address this request reached the server at (for picture links)
   int32_t user_id = 0;   // filled by the handler for the access log
 
-  const std::string& Text(size_t i) const { return fields.at(i); }
-  int64_t Int(size_t i) const;
+  const std::string& Text(size_t i) const { return info.Text(i); }
+  int64_t Int(size_t i) const { return info.Number(i); }
 };
 
 class Economy {
@@ -54,9 +56,6 @@ class Economy {
   protocol::Packet SetIAPurchase(Call& call);
   protocol::Packet SetItemPurchase(Call& call);
   protocol::Packet DeleteUser(Call& call);
-
-  // The version compare of the client: 1 when a is newer, -1 when older, 0 when equal.
-  static int CompareVersion(const std::string& a, const std::string& b);
 
  private:
   protocol::Packet Announcements(Call& call);

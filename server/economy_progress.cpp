@@ -5,6 +5,8 @@
 #include "server/economy.h"
 
 namespace server {
+
+namespace rq = protocol::requests;
 namespace {
 
 std::set<int64_t> CollectedCells(const std::string& text) {
@@ -60,10 +62,10 @@ protocol::Packet Economy::UnlockCard(Call& call) {
   s->Begin();
   auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  const ThemeRule* theme =
-      _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
+  const ThemeRule* theme = _catalogue.Theme(
+      static_cast<int32_t>(std::clamp<int64_t>(call.Int(rq::unlock_card::THEME_ID), 0, 1 << 20)));
   if (!theme || theme->special()) return Refusal("Unknown theme.");
-  int64_t card = call.Int(2);
+  int64_t card = call.Int(rq::unlock_card::CARD);
   auto pending = CardRecords(*s, *a);
   bool waiting = std::any_of(pending.begin(), pending.end(), [&](const auto& u) {
     return u.theme_id == theme->data.theme_id && u.card == card;
@@ -87,29 +89,20 @@ protocol::Packet Economy::AddNewPieces(Call& call) {
   s->Begin();
   auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  const ThemeRule* theme =
-      _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), 0, 1 << 20)));
+  const ThemeRule* theme = _catalogue.Theme(
+      static_cast<int32_t>(std::clamp<int64_t>(call.Int(rq::add_new_pieces::THEME_ID), 0, 1 << 20)));
   if (!theme || theme->special()) return Refusal("Unknown theme.");
   auto puzzles = s->Puzzles(a->user_id);
   PuzzleState state = PuzzleOf(puzzles, theme->data.theme_id);
-  if (call.Int(2) != state.tier) return Refusal("The puzzle tier does not match.");
+  if (call.Int(rq::add_new_pieces::TIER) != state.tier) return Refusal("The puzzle tier does not match.");
   const protocol::PuzzleData& tier = *_catalogue.Puzzle(state.tier);
   const int64_t cells = int64_t{tier.size} * tier.size;
   std::set<int64_t> collected = CollectedCells(state.collected);
-  const std::string& list = call.Text(3);
-  for (size_t i = 0; i < list.size();) {
-    size_t next = list.find('|', i + 1);
-    std::string part = list.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
-    if (list[i] != '|' || part.empty() || part.size() > 9 ||
-        part.find_first_not_of("0123456789") != std::string::npos)
-      return Refusal("Bad piece list.");
-    i = next == std::string::npos ? list.size() : next;
-  }
-  std::vector<int64_t> placed;
-  for (int64_t cell : CollectedCells(call.Text(3))) placed.push_back(cell);
-  // CollectedCells drops repeats, so a list naming a cell twice is caught by the count below.
-  size_t listed = static_cast<size_t>(std::count(call.Text(3).begin(), call.Text(3).end(), '|'));
-  if (placed.size() != listed) return Refusal("Bad piece list.");
+  // The list's form was checked with the request; a cell named twice is refused here.
+  const std::vector<int32_t> listed = call.info.Numbers(rq::add_new_pieces::PIECES);
+  const std::set<int32_t> unique(listed.begin(), listed.end());
+  if (unique.size() != listed.size()) return Refusal("Bad piece list.");
+  const std::vector<int64_t> placed(unique.begin(), unique.end());
   if (static_cast<int64_t>(placed.size()) > state.piece) return Refusal("More pieces placed than held.");
   for (int64_t cell : placed) {
     if (cell < 1 || cell > cells || collected.count(cell)) return Refusal("That cell cannot take a piece.");
@@ -158,14 +151,14 @@ protocol::Packet Economy::GetQuest(Call& call) {
 }
 
 protocol::Packet Economy::ClaimQuestReward(Call& call) {
-  int64_t multiplier = call.Int(2);
+  int64_t multiplier = call.Int(rq::claim_quest_reward::MULTIPLIER);
   if (multiplier != 1 && multiplier != 2) return Refusal("Bad multiplier.");
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  const QuestRule* rule =
-      _catalogue.Quest(static_cast<int32_t>(std::clamp<int64_t>(call.Int(1), -1, 1 << 30)));
+  const QuestRule* rule = _catalogue.Quest(
+      static_cast<int32_t>(std::clamp<int64_t>(call.Int(rq::claim_quest_reward::QUEST_ID), -1, 1 << 30)));
   if (!rule) return Refusal("Unknown quest.");
   int64_t day = UtcDay(_clock.Now());
   QuestProgress progress{rule->data.id, day, 0, false};
@@ -207,7 +200,7 @@ int64_t Economy::DailyBonusAmount(StorageSession& s, const Account& a, bool vide
 }
 
 protocol::Packet Economy::CollectDailyBonus(Call& call) {
-  int64_t video = call.Int(1);
+  int64_t video = call.Int(rq::collect_daily_bonus::AD_WATCHED);
   if (video != 0 && video != 1) return Refusal("Bad flag.");
   auto s = _storage.OpenSession();
   s->Begin();
@@ -223,7 +216,8 @@ protocol::Packet Economy::CollectDailyBonus(Call& call) {
 }
 
 protocol::Packet Economy::CollectFreeChip(Call& call) {
-  if (call.Int(1) != _catalogue.free_chip_per_video) return Refusal("Bad chip count.");
+  if (call.Int(rq::collect_free_chip::CHIPS) != _catalogue.free_chip_per_video)
+    return Refusal("Bad chip count.");
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = Caller(*s, call);

@@ -5,6 +5,8 @@
 #include "server/economy.h"
 
 namespace server {
+
+namespace rq = protocol::requests;
 namespace {
 
 bool ParsePowerups(const std::string& text, PowerupCounts& out) {
@@ -24,7 +26,7 @@ bool ParsePowerups(const std::string& text, PowerupCounts& out) {
 }  // namespace
 
 protocol::Packet Economy::StartRound(Call& call) {
-  int64_t theme_id = call.Int(1), cards = call.Int(2);
+  int64_t theme_id = call.Int(rq::start_round::THEME_ID), cards = call.Int(rq::start_round::CARD);
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = Caller(*s, call);
@@ -51,21 +53,23 @@ protocol::Packet Economy::StartRound(Call& call) {
 }
 
 protocol::Packet Economy::EndRound(Call& call) {
-  enum {
-    USER,
-    THEME,
-    CARDS,
-    BINGOS,
-    CHIP,
-    COIN,
-    EXP,
-    KEY,
-    PIECE,
-    CHEST,
-    OPENED,
-    USED_CHIP,
-    POWERUPS,
-    PLAY_COUNT
+  // Short names for the settlement's field positions.
+  namespace er = rq::end_round;
+  enum : size_t {
+    USER = er::USER_ID,
+    THEME = er::THEME_ID,
+    CARDS = er::CARD,
+    BINGOS = er::BINGO,
+    CHIP = er::EARNED_CHIP,
+    COIN = er::EARNED_COIN,
+    EXP = er::EARNED_EXP,
+    KEY = er::EARNED_KEY,
+    PIECE = er::EARNED_PIECE,
+    CHEST = er::EARNED_CHEST,
+    OPENED = er::OPENED_CHEST,
+    USED_CHIP = er::USED_CHIP,
+    POWERUPS = er::USED_POWERUPS,
+    PLAY_COUNT = er::PLAY_COUNT
   };
   auto s = _storage.OpenSession();
   s->Begin();
@@ -81,7 +85,7 @@ protocol::Packet Economy::EndRound(Call& call) {
   const auto& g = _catalogue.round_config;
   const RoomRule& room = theme.special() ? _catalogue.special_room : _catalogue.normal_room;
 
-  for (int f = BINGOS; f <= USED_CHIP; ++f) {
+  for (size_t f = BINGOS; f <= USED_CHIP; ++f) {
     if (call.Int(f) < 0 || call.Int(f) > (int64_t{1} << 40)) return Refusal("Bad amount.");
   }
   PowerupCounts used{};

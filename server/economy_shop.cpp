@@ -5,25 +5,12 @@
 #include "server/economy.h"
 
 namespace server {
-namespace {
 
-std::vector<std::string> SplitBars(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t bar = text.find('|', pos);
-    std::string part = text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-    if (!part.empty()) parts.push_back(part);
-    if (bar == std::string::npos) break;
-    pos = bar + 1;
-  }
-  return parts;
-}
-
-}  // namespace
+namespace rq = protocol::requests;
 
 protocol::Packet Economy::SetItemPurchase(Call& call) {
-  const ProductRule* product = _catalogue.ProductByStoreId(call.Text(1));
+  const ProductRule* product =
+      _catalogue.ProductByStoreId(call.Text(rq::set_item_purchase::STORE_PRODUCT_ID));
   if (!product || (product->data.type != 3 && product->data.type != 4)) return Refusal("Unknown item.");
   auto s = _storage.OpenSession();
   s->Begin();
@@ -42,8 +29,8 @@ protocol::Packet Economy::SetItemPurchase(Call& call) {
 }
 
 protocol::Packet Economy::SetIAPurchase(Call& call) {
-  const std::string& store_id = call.Text(1);
-  const std::string& transaction = call.Text(3);
+  const std::string& store_id = call.Text(rq::set_ia_purchase::STORE_PRODUCT_ID);
+  const std::string& transaction = call.Text(rq::set_ia_purchase::TRANSACTION_ID);
   auto receipt = _receipts.Verify(call.receipt);
   if (!receipt) return Refusal("The receipt could not be verified.");
   if (receipt->product_id != store_id || receipt->transaction_id != transaction)
@@ -78,17 +65,18 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
 }
 
 protocol::Packet Economy::SendGift(Call& call) {
-  if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  const std::string& from = call.Text(rq::send_gift::FACEBOOK_ID);
+  if (from.empty()) return Refusal("Not connected to Facebook.");
   // The request names the player by social id alone, and ids are public: only an id whose player
   // logged in lately is taken.
-  if (!_recent_logins->Recent(call.Text(0), _clock.Now())) return Refusal("Please log in again.");
-  std::vector<std::string> to = SplitBars(call.Text(1));
+  if (!_recent_logins->Recent(from, _clock.Now())) return Refusal("Please log in again.");
+  std::vector<std::string> to = call.info.Texts(rq::send_gift::RECIPIENTS);
   if (to.empty() || to.size() > 200) return Refusal("No recipient.");
   if (std::set<std::string>(to.begin(), to.end()).size() != to.size())
     return Refusal("A recipient is listed twice.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindBySocial(call.Text(0));
+  auto a = s->FindBySocial(from);
   if (!a) return Refusal("Unknown user.");
   call.user_id = a->user_id;
   auto friends = _social.Friends(a->facebook_id);
@@ -115,23 +103,22 @@ protocol::Packet Economy::SendGift(Call& call) {
 }
 
 protocol::Packet Economy::OpenGift(Call& call) {
-  if (call.Text(0).empty()) return Refusal("Not connected to Facebook.");
+  const std::string& owner = call.Text(rq::open_gift::FACEBOOK_ID);
+  if (owner.empty()) return Refusal("Not connected to Facebook.");
   // The request names the player by social id alone, and ids are public: only an id whose player
   // logged in lately is taken.
-  if (!_recent_logins->Recent(call.Text(0), _clock.Now())) return Refusal("Please log in again.");
-  std::vector<std::string> ids = SplitBars(call.Text(1));
+  if (!_recent_logins->Recent(owner, _clock.Now())) return Refusal("Please log in again.");
+  const std::vector<int32_t> ids = call.info.Numbers(rq::open_gift::INBOX_IDS);
   if (ids.size() > 1000) return Refusal("Too many gifts.");
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindBySocial(call.Text(0));
+  auto a = s->FindBySocial(owner);
   if (!a) return Refusal("Unknown user.");
   call.user_id = a->user_id;
   auto inbox = s->Inbox(a->user_id, _clock.Now());
   std::set<int32_t> wanted;
-  for (const auto& id : ids) {
-    if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos)
-      return Refusal("Bad gift id.");
-    if (!wanted.insert(std::stoi(id)).second) return Refusal("A gift is listed twice.");
+  for (int32_t id : ids) {
+    if (!wanted.insert(id).second) return Refusal("A gift is listed twice.");
   }
   // A listed gift that is no longer waiting (opened by a request whose answer was lost, expired, or
   // never this account's) is passed over rather than refused: a refusal carries no inbox, so the

@@ -160,7 +160,7 @@ void GameServer::GameRequest(const HttpRequest& req, HttpResponse& res) {
       packet = Refusal("Server error, please try later.");
       failed = true;
     } else {
-      call.fields = std::move(info->fields);
+      call.info = std::move(*info);
       call.receipt = req.Param("receipt");
       call.base_url = BaseUrl();
       // A request that lost a race in the database (another process wrote the same key first) was

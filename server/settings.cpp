@@ -1,8 +1,10 @@
 #include "server/settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -90,12 +92,28 @@ const Option* FindOption(const std::string& name) {
 }  // namespace
 
 bool Settings::LoadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read settings file " + path;
     return false;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser counts bytes; people count lines and columns.
+    size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    size_t line =
+        1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    size_t column = at - (line_start == std::string::npos || at == 0 ? 0 : line_start + 1) + 1;
+    std::string what = e.what();
+    size_t colon = what.rfind(": ");
+    *error = "settings file " + path + " is not valid JSON at line " + std::to_string(line) + ", column " +
+             std::to_string(column) + (colon == std::string::npos ? "" : " (" + what.substr(colon + 2) + ")");
+    return false;
+  }
   if (!doc.is_object()) {
     *error = "settings file " + path + " is not a JSON object";
     return false;
@@ -210,7 +228,12 @@ bool Settings::ApplyArguments(int argc, const char* const* argv, bool* help, std
 }
 
 std::optional<std::string> Settings::Validate() const {
-  if (cipher_key.size() != 32) return "cipher_key must be 32 characters (set it in the settings file)";
+  if (cipher_key.empty())
+    return "cipher_key is missing: set \"cipher_key\" (the 32 characters the client shares) in the settings "
+           "file given with --settings, or pass --cipher-key=...";
+  if (cipher_key.size() != 32)
+    return "cipher_key must be 32 characters, not " + std::to_string(cipher_key.size()) +
+           " (\"cipher_key\" in the settings file, or --cipher-key)";
   if (social_token_secret.size() < 16) return "social_token_secret must be at least 16 characters";
   if (store_receipt_key.size() < 16) return "store_receipt_key must be at least 16 characters";
   if (listen_port < 0 || listen_port > 65535) return "listen_port must be 0 to 65535";

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "platform/testing/temp_folder.h"
 
@@ -47,6 +48,39 @@ TEST(Settings, RefusesWhatItDoesNotKnow) {
   std::ofstream(path) << R"({"cipher_kye": "x"})";
   EXPECT_FALSE(s.LoadFile(path, &error));
   EXPECT_NE(error.find("cipher_kye"), std::string::npos);
+}
+
+TEST(Settings, ErrorsSayWhatAndWhere) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--listen-prot=1"}, "unknown option --listen-prot "},
+      {{"--listen-port", "eighty"}, "option --listen-port has a malformed value 'eighty'"},
+      {{"--refusals_per_minute"}, "option --refusals_per_minute needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"corvella-server"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    Settings s;
+    bool help = false;
+    std::string error;
+    EXPECT_FALSE(s.ApplyArguments(static_cast<int>(argv.size()), argv.data(), &help, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  Settings s;
+  auto problem = s.Validate();
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find("cipher_key is missing"), std::string::npos) << *problem;
+  EXPECT_NE(problem->find("--settings"), std::string::npos) << *problem;
+
+  platform::testing::TempFolder folder("settings");
+  std::string path = (folder / "broken.json").string();
+  std::ofstream(path) << "{\n  \"listen_port\": 9000,\n  \"threads\": 4,,\n}\n";
+  std::string error;
+  EXPECT_FALSE(s.LoadFile(path, &error));
+  EXPECT_NE(error.find("line 3, column 16"), std::string::npos) << error;
 }
 
 TEST(Settings, CommittedDevelopmentSettingsAreValid) {

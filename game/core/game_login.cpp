@@ -9,6 +9,7 @@
 #include "game/core/game.h"
 #include "platform/device/device.h"
 #include "protocol/requests.h"
+#include "protocol/version.h"
 
 namespace game {
 
@@ -69,27 +70,7 @@ void Game::CheckServerCallback(int32_t result, const std::string& message) {
 }
 
 int32_t Game::CompareVersion(const std::string& a, const std::string& b) {
-  if (a == b) return 0;
-  auto parse = [](const std::string& text, std::vector<int32_t>& out) {
-    for (auto& part : Split(text, '.')) {
-      int32_t value = 0;
-      auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-      if (ec != std::errc() || ptr != part.data() + part.size()) return false;
-      out.push_back(value);
-    }
-    return true;
-  };
-  std::vector<int32_t> pa, pb;
-  // A version that is not dotted numbers is never newer: no update is offered on a bad record.
-  if (!parse(a, pa) || !parse(b, pb)) return 0;
-  size_t shorter = std::min(pa.size(), pb.size());
-  for (size_t i = 0; i < shorter; ++i) {
-    if (pb[i] < pa[i]) return 1;
-    if (pa[i] < pb[i]) return -1;
-  }
-  if (pa.size() > pb.size()) return 1;
-  if (pb.size() > pa.size()) return -1;
-  return 0;
+  return protocol::CompareVersion(a, b);
 }
 
 void Game::Login(const std::string& access_token, const std::string& token_user_id) {

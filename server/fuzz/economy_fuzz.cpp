@@ -37,7 +37,8 @@ struct World {
     social = std::make_unique<server::SocialNetwork>(settings, clock);
     economy = std::make_unique<server::Economy>(settings, catalogue, *storage, clock, *social);
     server::Call login;
-    login.fields = {"fuzz-device", "m", "os", "en", "app", "1.1.1", "", "", "GUEST", ""};
+    login.info = *protocol::requests::ParseInfo(protocol::requests::LOGIN_USER,
+                                                "fuzz-device::m::os::en::app::1.1.1::::::GUEST::");
     if (economy->LoginUser(login).result != 1) std::abort();
     // Account number 1 with room to play, so that inputs can name it.
     sqlite3* handle = nullptr;
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto info = protocol::requests::ParseInfo(request.path, text);
   if (!info) return 0;
   server::Call call;
-  call.fields = info->fields;
+  call.info = *info;
   protocol::Packet p = (world.economy.get()->*HandlerFor(request.path))(call);
   if (p.result != 0 && p.result != 1) std::abort();
   sqlite3* db = nullptr;

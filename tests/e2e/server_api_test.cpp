@@ -45,6 +45,9 @@ TEST_F(ServerApi, CheckServerOffersLoginMethodsAndUpdateOnlyToOlderClients) {
   EXPECT_EQ(p.result, 1);
   EXPECT_EQ(p.message, "FB");
   EXPECT_FALSE(p.update_packet);
+  // Not dotted numbers: the client would never take an update as newer, so none is offered.
+  EXPECT_FALSE(server.Send("/login/checkServer", {"device-1", "com.quenvale.corvella", "google", "1.a"})
+                   .update_packet);
   p = server.Send("/login/checkServer", {"device-1", "com.quenvale.corvella", "google", "1.0.9"});
   ASSERT_TRUE(p.update_packet);
   EXPECT_EQ(p.update_packet->version_latest, "1.1.1");
