@@ -55,6 +55,12 @@ grep -q "$TMP/help" <<<"$out" && grep -q "server.log" <<<"$out" && grep -q -- "-
   fail "--help text: $out"
 [ ! -e "$TMP/help" ] || fail "--help made the data folder"
 
+# A mistyped game option is named before anything starts.
+out=$(CORVELLA_DATA_DIR="$TMP/typo" DISPLAY=:99 "$PLAY" --window 800x600 --sead 3 2>&1)
+status=$?
+[ $status -eq 2 ] && grep -q "unknown option '--sead'" <<<"$out" || fail "mistyped option: exit $status: $out"
+[ ! -e "$TMP/typo" ] || fail "a mistyped option still started the launcher"
+
 # A server that dies takes the game down with a message.
 if start_windowed "$TMP/dies.log" "$TMP/dies"; then
   server=$(sed -n 's/.*server on [^ ]* (process \([0-9]*\),.*/\1/p' "$TMP/dies.log")
