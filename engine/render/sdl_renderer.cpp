@@ -97,6 +97,7 @@ void SdlRenderer::BeginFrame(const Color& clear) {
   SDL_RenderSetClipRect(_renderer, nullptr);
   SDL_SetRenderDrawColor(_renderer, Channel(clear.r), Channel(clear.g), Channel(clear.b), Channel(clear.a));
   SDL_RenderClear(_renderer);
+  _queued = true;
 }
 
 void SdlRenderer::Draw(const DrawContext& list) {
@@ -176,6 +177,7 @@ void SdlRenderer::Draw(const DrawContext& list) {
       if (!cmd.texture) {
         SDL_SetRenderDrawColor(_renderer, r, g, b, a);
         SDL_RenderFillRect(_renderer, &dst);
+        _queued = true;
         continue;
       }
       SDL_Texture* tex = Upload(*cmd.texture);
@@ -183,6 +185,7 @@ void SdlRenderer::Draw(const DrawContext& list) {
       SDL_SetTextureColorMod(tex, r, g, b);
       SDL_SetTextureAlphaMod(tex, a);
       SDL_RenderCopy(_renderer, tex, &src, &dst);
+      _queued = true;
       continue;
     }
     if (cmd.shape == DrawShape::Quad && QuadDirect(cmd.texture, _scratch.data(), clip_px, {r, g, b, a}))
@@ -198,6 +201,7 @@ void SdlRenderer::Draw(const DrawContext& list) {
       SDL_SetTextureAlphaMod(tex, 255);
     }
     SDL_RenderGeometry(_renderer, tex, _scratch.data(), static_cast<int>(_scratch.size()), nullptr, 0);
+    _queued = true;
   }
   SDL_RenderSetClipRect(_renderer, nullptr);
 }

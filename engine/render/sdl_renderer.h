@@ -59,6 +59,7 @@ class SdlRenderer : public Renderer {
   }
 
   SDL_Renderer* _renderer = nullptr;
+  bool _queued = false;  // SDL holds draws not yet flushed to the target
 
  private:
   SDL_Texture* Upload(const Texture& texture);

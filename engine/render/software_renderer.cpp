@@ -207,8 +207,8 @@ void BlendRow(uint32_t* d, const uint32_t* src, const int* columns, int n, uint3
 
 bool SoftwareRenderer::BlitDirect(const Texture* texture, const SDL_Rect& src, const SDL_Rect& dst,
                                   const SDL_Rect& clip, SDL_Color tint) {
-  // Whatever SDL still has queued (the clear, rotated quads) lands first.
-  SDL_RenderFlush(_renderer);
+  // Whatever SDL still has queued (the clear, triangles) lands first.
+  if (_queued) SDL_RenderFlush(_renderer), _queued = false;
   SDL_Rect area{0, 0, _surface->w, _surface->h}, visible;
   if (!SDL_IntersectRect(&area, &clip, &area) || !SDL_IntersectRect(&area, &dst, &visible)) return true;
   const uint32_t ta = tint.a, tr = tint.r, tg = tint.g, tb = tint.b;
@@ -272,7 +272,7 @@ bool SoftwareRenderer::BlitDirect(const Texture* texture, const SDL_Rect& src, c
 
 bool SoftwareRenderer::QuadDirect(const Texture* texture, const SDL_Vertex* quad, const SDL_Rect& clip,
                                   SDL_Color tint) {
-  SDL_RenderFlush(_renderer);
+  if (_queued) SDL_RenderFlush(_renderer), _queued = false;
   const SDL_FPoint p0 = quad[0].position, p1 = quad[1].position, p3 = quad[3].position;
   const float e1x = p1.x - p0.x, e1y = p1.y - p0.y, e2x = p3.x - p0.x, e2y = p3.y - p0.y;
   const float cross = e1x * e2y - e1y * e2x;
@@ -379,6 +379,7 @@ bool SoftwareRenderer::QuadDirect(const Texture* texture, const SDL_Vertex* quad
 
 void SoftwareRenderer::EndFrame() {
   SDL_RenderFlush(_renderer);
+  _queued = false;
   SdlRenderer::EndFrame();
 }
 
