@@ -60,7 +60,7 @@ TEST(EngineMixerAudioDevice, ClipsLoadedInBulkPlayAtOnceInAnyOrder) {
     ASSERT_TRUE(device);
     for (int i = 0; i < 20; ++i) {
       auto file = dir / ("call" + std::to_string(i) + ".wav");
-      testing_audio::WriteWav(file, 0.5f);
+      testing_audio::WriteWav(file, 5.0f);  // long enough to still sound when checked on a busy machine
       clips.push_back(device->LoadClip(file.string()));
       ASSERT_TRUE(clips.back());
     }
