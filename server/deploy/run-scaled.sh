@@ -47,4 +47,9 @@ if [ $CLIENT -eq 1 ]; then
   exit $?
 fi
 say "serving on http://127.0.0.1:$PORT (client: $BUILD/app/corvella --server http://127.0.0.1:$PORT); Ctrl-C stops"
-while :; do sleep 3600 & wait $!; done  # wait, unlike sleep, lets Ctrl-C through at once
+# `wait`, unlike a plain sleep, lets Ctrl-C through at once; the sleep is stopped with the rest.
+while :; do
+  sleep 3600 &
+  SHAPE_PIDS+=($!)
+  wait $!
+done

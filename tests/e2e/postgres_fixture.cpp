@@ -9,6 +9,17 @@
 
 #include "postgres_cluster.h"
 
+// Stops and deletes the cluster FILE names, if any.
+static void StopListed(const std::string& file) {
+  std::ifstream in(file);
+  std::string url, dir;
+  std::getline(in, url);
+  std::getline(in, dir);
+  if (dir.empty()) return;
+  e2e_test::PostgresCluster cluster;
+  cluster.Adopt(dir);  // stopped and deleted as it goes out of scope
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
@@ -33,6 +44,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
+    StopListed(file);  // one a previous start left (ctest --repeat runs the start again)
     e2e_test::PostgresCluster cluster;
     std::string why;
     std::ofstream out(file, std::ios::trunc);
@@ -46,14 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "stop") {
-    std::ifstream in(file);
-    std::string url, dir;
-    std::getline(in, url);
-    std::getline(in, dir);
-    if (!dir.empty()) {
-      e2e_test::PostgresCluster cluster;
-      cluster.Adopt(dir);
-    }
+    StopListed(file);
     std::remove(file.c_str());
     return 0;
   }
