@@ -150,6 +150,9 @@ void Game::Restart(bool reset_local_data) {
   gameView.Reset();
   if (mainView) mainView->DestroyImmediate();
   mainView.Reset();
+  // The room belongs to the account that left: the next login builds its own.
+  if (themeView) themeView->DestroyImmediate();
+  themeView.Reset();
 }
 
 void Game::SetTopBarView(engine::Ref<engine::Node> view, bool profileEnabled) {

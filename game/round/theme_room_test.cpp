@@ -205,6 +205,21 @@ TEST_F(ThemeRoomTest, LeavingARoomSometimesAsksForARating) {
   }
 }
 
+TEST_F(ThemeRoomTest, AnotherLoginNeverReusesTheLastAccountsRoom) {
+  Game& game = LogIn(10, 8);
+  game.OpenTheme(1);
+  game.Restart(false);
+  EXPECT_FALSE(game.themeView);
+  AnswerNext("/login/loginUser",
+             R"({"result":1,"user_packet":{"user_id":6,"level":1,"key":9},"theme_packet":)" +
+                 std::string(THEMES) + "}");
+  game.Login("", "", "GUEST", "");
+  for (int i = 0; i < 10 && game.currentView != game.mainView; ++i) Step();
+  game.OpenTheme(1);
+  EXPECT_EQ(Texts(*game.themeView->Find("Base/Keys")), (std::vector<std::string>{"KEY", "9"}));
+  EXPECT_EQ(FindAll("ThemeView").size(), 1u);
+}
+
 TEST_F(ThemeRoomTest, WaitingUnlockShowsTapToUnlock) {
   Game& game = LogIn(10, 8, R"(,"user_card_packet":[{"theme_id":2,"card":5}])");
   game.OpenTheme(1);
