@@ -21,14 +21,17 @@
 #include "engine/render/text.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
+#include "game/round/card.h"
 #include "game/round/round_data.h"
 #include "game/round/statics.h"
 #include "game/round/user_round_data.h"
 #include "game/ui/labeled_image.h"
 #include "game/ui/paging.h"
+#include "game/ui/paging_vertical.h"
 #include "game/ui/value_format.h"
 #include "game_session.h"
 #include "platform/testing/temp_folder.h"
+#include "protocol/requests.h"
 
 namespace {
 
@@ -557,6 +560,89 @@ TEST(GameEndToEnd, ASpecialRoomChargesCardsTimesTheChosenBet) {
   EXPECT_FALSE(game::Game::isPlaying);
   EXPECT_EQ(Text(driver, "MainView/TopBar/Chips/Count"),
             game::FormatThousands(session.ServerAccount()->chip));
+}
+
+// The cards whose centre a tap would reach (the page in view), by their 1-based number.
+std::vector<int32_t> CardsInView(GameSession& session) {
+  std::vector<int32_t> out;
+  for (const auto& card : session.GetGame()._cards)
+    if (card && session.Drive().Reachable(card->GetCell(2, 2)->GetNode())) out.push_back(card->CardNumber());
+  return out;
+}
+
+// A server whose new accounts start at level 11 with chips to spare: every card count is open.
+TEST(GameEndToEnd, EightCardsPageFourAtATimeOnATallScreenAndTwoOnAWideOne) {
+  platform::testing::TempFolder folder("e2e-eight-cards-catalogue");
+  nlohmann::json catalogue = Catalogue();
+  catalogue["new_account"]["level"] = 11;
+  catalogue["new_account"]["chip"] = 1000;
+  std::ofstream(folder / "catalogue.json") << catalogue.dump();
+  struct Screen {
+    const char* name;
+    int width, height;
+    int per_page;
+  };
+  const Screen screens[] = {{"tall", 2048, 1536, 4}, {"wide", 2340, 1080, 2}};
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    e2e_test::GameSessionOptions options;
+    options.width = screen.width;
+    options.height = screen.height;
+    options.server_args = {"--catalogue-path", (folder / "catalogue.json").string()};
+    GameSession session(std::string("eight-") + screen.name, options);
+    ASSERT_TRUE(session.LoginAsGuest());
+    engine::Driver& driver = session.Drive();
+    game::Game& game = session.GetGame();
+    auto [tile, theme] = FirstNormalRoom();
+    // The card-unlock popup comes with the results; until then the counts are claimed through the
+    // request layer it will use.
+    for (int32_t n = 5; n <= 8; ++n) {
+      int32_t answered = -1;
+      ASSERT_TRUE(game.SendRequest(
+          protocol::requests::UnlockCard(game._userData->user_id, theme["theme_id"].get<int32_t>(), n),
+          [&answered, &game](int32_t result, const std::string&) {
+            game.EndLoading();  // as the answer's handler does
+            answered = result;
+          }));
+      ASSERT_TRUE(session.RunUntil([&] { return answered >= 0; }, 10));
+      ASSERT_GT(answered, 0) << "the server refused to unlock " << n << " cards";
+    }
+    auto open = OpenTile(session, tile);
+    ASSERT_TRUE(open) << open.message;
+    ASSERT_TRUE(session.WaitFor("ThemeView", 5));
+    session.Advance(1);
+    const auto before = session.ServerAccount();
+    auto tap = driver.Tap("ThemeView/Base/Card Table/Card Button[7]");
+    ASSERT_TRUE(tap) << tap.message << driver.Describe("ThemeView/Base/Card Table").dump();
+
+    e2e_test::AutoDaub daub(game, driver);
+    session.SetAutoDaub(&daub);
+    ASSERT_TRUE(session.RunUntil([] { return game::Game::isPlaying; }, 30));
+    EXPECT_EQ(session.ServerAccount()->chip, before->chip - 8 * theme["cost"].get<int64_t>());
+    ASSERT_EQ(game._cards.size(), 8u);
+    auto* pager = game.card_panel->GetComponent<game::PagingVertical>();
+    ASSERT_NE(pager, nullptr);
+    const int pages = 8 / screen.per_page;
+    EXPECT_EQ(pager->Pages(), pages);
+
+    // Page by page with the slide button while the balls go on; each page shows its own cards.
+    for (int page = 0; page < pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      std::vector<int32_t> expected;
+      for (int k = 1; k <= screen.per_page; ++k) expected.push_back(page * screen.per_page + k);
+      EXPECT_EQ(CardsInView(session), expected);
+      const size_t balls = game::Statics::RoundData->numbersCalled.size();
+      if (page + 1 < pages) {
+        auto slide = driver.Tap("GameView/Theme Base/Slide Button");
+        ASSERT_TRUE(slide) << slide.message;
+      }
+      session.Advance(6.5f);
+      ASSERT_TRUE(game::Game::isPlaying) << "the round ended before the last page";
+      EXPECT_GT(game::Statics::RoundData->numbersCalled.size(), balls) << "no ball while paging";
+    }
+    EXPECT_GT(daub.taps, 0) << "no cell in view was tapped";
+    session.SetAutoDaub(nullptr);
+  }
 }
 
 }  // namespace
