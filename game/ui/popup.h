@@ -2,7 +2,13 @@
 // every touch behind it; on it a panel grows in with an overshoot, with its title plate and, when
 // asked, a close button. A popup is a function that opens this frame and adds its content to
 // Panel(); its buttons act through Guard(), which closes the frame first and ignores every press
-// once closing has begun (a double tap during the closing animation does nothing).
+// once closing has begun (a double tap during the closing animation does nothing). The frame lives
+// with its blocker; the back key closes the topmost one (Back).
+//
+//   auto popup = Popup::Open(game, game.currentView.Get(), "Rules", "RULES", {800, 500});
+//   popup->AddCloseButton();
+//   Place(Game::CreateSpriteButton("OK Button", "bt_green", {240, 70}, popup->Guard([](Game& g) {...}), 1),
+//         *popup->Panel(), {0, -180});
 #pragma once
 
 #include <cstdint>
