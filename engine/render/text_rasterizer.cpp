@@ -67,6 +67,8 @@ template <class RowColor>
 void PaintCoverage(Canvas& c, SDL_Surface* glyphs, int x0, int y0, RowColor row_color) {
   SDL_LockSurface(glyphs);
   int from = std::max(0, -x0), to = std::min(glyphs->w, c.w - x0);
+  // Onto a clear canvas an opaque colour is just the coverage as alpha (what Over gives there).
+  const bool fresh = c.Empty();
   for (int y = 0; y < glyphs->h; ++y) {
     int cy = y0 + y;
     if (cy < 0 || cy >= c.h) continue;
@@ -74,6 +76,19 @@ void PaintCoverage(Canvas& c, SDL_Surface* glyphs, int x0, int y0, RowColor row_
     const auto* src =
         reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
     uint32_t* dst = c.Row(cy) + x0;
+    if (fresh && col.a == 255) {
+      int first = from, last = to - 1;
+      while (first < to && (src[first] >> 24) == 0) ++first;
+      if (first == to) continue;
+      while ((src[last] >> 24) == 0) --last;
+      const uint32_t rgb = (uint32_t{col.r} << 16) | (uint32_t{col.g} << 8) | col.b;
+      for (int x = first; x <= last; ++x) {
+        uint32_t cov = src[x] >> 24;
+        dst[x] = cov ? (cov << 24) | rgb : 0;
+      }
+      c.Mark(cy, x0 + first, x0 + last);
+      continue;
+    }
     int first = -1, last = -1;
     for (int x = from; x < to; ++x) {
       // Most of a glyph run is empty: step over pairs of clear pixels at once.
