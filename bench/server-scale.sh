@@ -21,16 +21,39 @@ PORT=$((20000 + RANDOM % 20000))
 # shellcheck source=../server/deploy/scaled-shape.sh
 source "$ROOT/server/deploy/scaled-shape.sh"
 
-# One load run against PORT; prints its rate (settled rounds/s or requests/s).
+# Processor time (user + system, clock ticks) the given processes have used so far.
+ticks() {
+  local t=0 p
+  for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0))); done
+  echo "$t"
+}
+# The database's processes: the postmaster and its children (one backend per connection).
+db_pids() {
+  local pm
+  pm=$(head -n 1 "$(sed -n 2p "$SHAPE_DIR/postgres.txt")/data/postmaster.pid")
+  echo "$pm $(pgrep -P "$pm" | tr '\n' ' ')"
+}
+# One load run against PORT; prints its rate (settled rounds/s or requests/s) and the processor time
+# per request of the servers, the database and the balancer (us), steadier than rates on a busy machine.
 rate() { # scenario
-  local out
+  local out s0 d0 b0 requests us
+  local -a dbs
+  read -r -a dbs <<<"$(db_pids)"
+  s0=$(ticks "${SERVER_PIDS[@]}") d0=$(ticks "${dbs[@]}") b0=$(ticks ${LB_PID:+"$LB_PID"})
+  # Backends opened during the run count whole: they are in the list taken at its end.
   out=$(taskset -c "$LOAD_CORES" "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_PER_RUN" \
     --scenario "$1" 2>/dev/null || true)
+  requests=$(echo "$out" | sed -n 's/^requests \([0-9]*\) .*/\1/p')
+  requests=${requests:-0}
+  us() { echo $(( ($1 - $2) * 1000000 / $(getconf CLK_TCK) / (requests > 0 ? requests : 1) )); }
   if [ "$1" = rounds ]; then
-    echo "$out" | sed -n 's/^settled rounds .*: \([0-9]*\) rounds\/s/\1/p'
+    printf '%s' "$(echo "$out" | sed -n 's/^settled rounds .*: \([0-9]*\) rounds\/s/\1/p')"
   else
-    echo "$out" | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p'
+    printf '%s' "$(echo "$out" | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p')"
   fi
+  read -r -a dbs <<<"$(db_pids)"
+  echo " $(us "$(ticks "${SERVER_PIDS[@]}")" "$s0") $(us "$(ticks "${dbs[@]}")" "$d0")" \
+    "$(us "$(ticks ${LB_PID:+"$LB_PID"})" "$b0")"
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
 
@@ -41,19 +64,25 @@ declare -A ROUNDS QUEST
 SHAPES="sqlite 1 2 4"
 for r in $(seq "$REPEATS"); do
   for shape in $SHAPES; do
+    LB_PID=""
     if [ "$shape" = sqlite ]; then
       (cd "$ROOT" && exec taskset -c "${CORE_SETS[0]}" "$SERVER" --settings server/dev-settings.json \
         --listen-port "$PORT" --database-path "$SHAPE_DIR/sqlite-$r.db" --access-log-path off) \
         >"$SHAPE_DIR/sqlite.log" 2>&1 &
       SHAPE_PIDS+=($!)
       for _ in $(seq 1 100); do grep -q "listening on" "$SHAPE_DIR/sqlite.log" && break; sleep 0.1; done
+      SERVER_PIDS=("${SHAPE_PIDS[@]}")
     else
       start_servers "$shape" "$((PORT + 10))" "${CORE_SETS[@]}"
+      SERVER_PIDS=("${SHAPE_PIDS[@]}")
       start_balancer "$PORT" "$shape" "$((PORT + 10))" "$LB_CORES"
+      LB_PID="${SHAPE_PIDS[-1]}"
     fi
-    rounds=$(rate rounds)
-    quest=$(rate quest)
-    echo "run $r, $shape: settled rounds ${rounds:-0}/s, getQuest ${quest:-0}/s"
+    read -r rounds rs rd rb <<<"$(rate rounds)"
+    read -r quest qs qd qb <<<"$(rate quest)"
+    echo "run $r, $shape: settled rounds ${rounds:-0}/s (us a request: servers $rs, database $rd," \
+      "balancer $rb), getQuest ${quest:-0}/s (servers $qs, database $qd, balancer $qb)"
+    [ "$shape" = sqlite ] && echo "  (SQLite: the database works inside the server process)"
     ROUNDS[$shape]="${ROUNDS[$shape]:-} ${rounds:-0}"
     QUEST[$shape]="${QUEST[$shape]:-} ${quest:-0}"
     stop_servers
