@@ -86,7 +86,7 @@ GameServer::GameServer(Settings settings, Catalogue catalogue, std::unique_ptr<S
                                                           _settings.refusal_block_seconds)),
       _http(
           FrontLimits(_settings), [this](const HttpRequest& req, HttpResponse& res) { Route(req, res); },
-          [](const std::string& path) { return GameRoutes().count(path) > 0; }) {}
+          [this](const std::string& path) { return MayWait(path); }) {}
 
 GameServer::~GameServer() {
   Stop();
@@ -98,6 +98,17 @@ bool GameServer::Start(std::string* error) {
 
 void GameServer::Stop() {
   _http.Stop();
+}
+
+// Game requests that write wait for their group commit: on a worker. The read-only ones are answered in
+// the loop when reads are local (SQLite's WAL readers never wait for a writer); a database across the
+// network makes every read a round trip, so there they go to a worker too.
+bool GameServer::MayWait(const std::string& path) const {
+  namespace r = protocol::requests;
+  if (!GameRoutes().count(path)) return false;
+  bool read_only =
+      path == r::CHECK_SERVER || path == r::GET_EVENT || path == r::GET_NEWS || path == r::GET_QUEST;
+  return !(read_only && _settings.storage == "sqlite");
 }
 
 std::string GameServer::BaseUrl() const {

@@ -39,6 +39,8 @@ class GameServer {
 
  private:
   void Route(const HttpRequest& req, HttpResponse& res);
+  // Whether handling the path may wait (then it runs on a worker, not in an event loop).
+  bool MayWait(const std::string& path) const;
   void GameRequest(const HttpRequest& req, HttpResponse& res);
   // The address the per-address limits count: the peer, or for a trusted proxy the client it names.
   std::string ClientAddress(const HttpRequest& req) const;

@@ -81,4 +81,10 @@ for B in "$BUILD" ${OTHER_BUILD:-}; do
   PEAK=$(echo "$OUT" | sed -n 's/.*: \([0-9]*\) requests\/s/\1/p')
   echo "-- rounds at half of peak ($((PEAK / 2)) requests/s, open loop)"
   load --clients 64 --scenario rounds --rate $((PEAK / 2)) | grep -E "settled|latency|errors"
+  echo "-- rounds with 1,000 idle or slowly sending connections from 4 other addresses"
+  taskset -c "$LOADC" python3 server/tools/slow-clients.py "$PORT" 1000 $((SECS + 3)) 4 &
+  SLOW=$!
+  sleep 2
+  load --clients 64 --scenario rounds | grep -E "settled|latency|errors"
+  wait "$SLOW" || true
 done
