@@ -27,8 +27,9 @@ start_windowed() { # log data-folder
     grep -q "server on" "$1" && return 0
     sleep 0.1
   done
-  fail "no server line from the launcher:"
+  fail "no server line from the launcher in 30 s; its output, then its server's log:"
   cat "$1"
+  cat "$2/server.log" 2>&1
   return 1
 }
 # Waits at most 15 s for a launcher to end; sets $status.
@@ -45,8 +46,9 @@ wait_end() { # pid
   wait "$1"
   status=$?
 }
-# True when nothing holds the game's settings lock in that folder any more (the game is gone).
-game_gone() { flock -n "$1/client/prefs.lock" true; }
+# True when nothing holds the game's settings lock in that folder (the game is gone, or it was
+# stopped before it made one).
+game_gone() { [ ! -e "$1/client/prefs.lock" ] || flock -n "$1/client/prefs.lock" true; }
 
 # --help says where things live and starts nothing.
 out=$(CORVELLA_DATA_DIR="$TMP/help" "$PLAY" --help 2>&1)
