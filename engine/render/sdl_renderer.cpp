@@ -125,6 +125,8 @@ void SdlRenderer::Draw(const DrawContext& list) {
     // Pixel bounds for culling: most of a busy screen lies under a mask or off screen.
     float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
     _scratch.clear();
+    const Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b),
+                a = Channel(cmd.color.a);
     for (uint32_t i = 0; i < cmd.count; ++i) {
       const DrawVertex& v = verts[cmd.first + i];
       Vec2 p = DesignToPixel(v.pos);
@@ -133,7 +135,7 @@ void SdlRenderer::Draw(const DrawContext& list) {
       SDL_Vertex sv;
       sv.position = {p.x, p.y};
       sv.tex_coord = {v.uv.x, v.uv.y};
-      sv.color = {Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b), Channel(cmd.color.a)};
+      sv.color = {r, g, b, a};
       _scratch.push_back(sv);
     }
     if (maxx <= clip_px.x || maxy <= clip_px.y || minx >= clip_px.x + clip_px.w ||
@@ -141,8 +143,6 @@ void SdlRenderer::Draw(const DrawContext& list) {
       ++_building.culled;
       continue;
     }
-    Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b),
-          a = Channel(cmd.color.a);
     if (cmd.shape == DrawShape::Quad && cmd.axis_aligned) {
       // Whole pixels keep unscaled sprites on the plain (fast, exact) blit path.
       SDL_Rect dst;

@@ -119,10 +119,13 @@ __attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* sr
   const bool fade = ta != 255;
   int x = 0;
   for (; x + 8 <= n; x += 8) {
-    __m256i s8 =
-        columns ? _mm256_i32gather_epi32(reinterpret_cast<const int*>(src),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)), 4)
-                : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    // Plain loads rather than a gather instruction, which is slow on some processors.
+    const int* c = columns ? columns + x : nullptr;
+    __m256i s8 = c ? _mm256_setr_epi32(static_cast<int>(src[c[0]]), static_cast<int>(src[c[1]]),
+                                       static_cast<int>(src[c[2]]), static_cast<int>(src[c[3]]),
+                                       static_cast<int>(src[c[4]]), static_cast<int>(src[c[5]]),
+                                       static_cast<int>(src[c[6]]), static_cast<int>(src[c[7]]))
+                   : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
     __m256i a8 = _mm256_and_si256(s8, alpha);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a8, zero)) == -1) continue;  // all clear
     auto* dp = reinterpret_cast<__m256i*>(d + x);
