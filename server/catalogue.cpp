@@ -79,16 +79,10 @@ std::optional<Catalogue> Catalogue::Load(const std::string& path, std::string* e
   return Parse(text.str(), error);
 }
 
-std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* error) {
-  json doc = json::parse(text, nullptr, false);
-  if (!doc.is_object()) {
-    *error = "catalogue is not a JSON object";
-    return std::nullopt;
-  }
-  Catalogue c;
-  Reader r{error, "catalogue"};
-  c.store_prefix = r.Get<std::string>(doc, "store_prefix");
+namespace {
 
+// The themes: special rooms first, ids by position, addon bounds.
+void ReadThemes(Reader& r, const json& doc, Catalogue& c) {
   if (!doc.contains("themes") || !doc["themes"].is_array()) r.Fail("no \"themes\" array");
   bool normal_seen = false;
   for (const json& t : r.ok ? doc["themes"] : json::array()) {
@@ -128,7 +122,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
       r.Fail("more than 24 addons per card");
     c.themes.push_back(std::move(rule));
   }
+}
 
+// The the two room kinds' card counts and bets.
+void ReadRooms(Reader& r, const json& doc, Catalogue& c) {
   auto room = [&](const char* name, RoomRule& out) {
     r.where = name;
     const json& j = doc.value(name, json::object());
@@ -143,7 +140,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
   room("normal_room", c.normal_room);
   room("special_room", c.special_room);
   if (r.ok && c.special_room.max_bet < c.special_room.min_bet) r.Fail("max_bet below min_bet");
+}
 
+// The what a round's cells and chests pay, and the settlement factors.
+void ReadRoundRules(Reader& r, const json& doc, Catalogue& c) {
   r.where = "round_config";
   const json& rc = doc.value("round_config", json::object());
   auto& g = c.round_config;
@@ -167,7 +167,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
   c.exp_per_card = r.Get<int32_t>(rr, "exp_per_card");
   c.double_exp_factor = r.Get<int32_t>(rr, "double_exp_factor");
   c.double_payout_factor = r.Get<int32_t>(rr, "double_payout_factor");
+}
 
+// The store products and event offers, each store id once.
+void ReadProducts(Reader& r, const json& doc, Catalogue& c) {
   std::set<std::string> store_ids;
   for (const json& p : doc.value("products", json::array())) {
     r.where = "product " + std::to_string(c.products.size() + 1);
@@ -207,7 +210,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
     if (!store_ids.insert(rule.store_id).second) r.Fail("duplicate product id");
     c.event_products.push_back(rule);
   }
+}
 
+// The puzzle tiers: counted from 1, never shrinking, rewards the popup shows.
+void ReadPuzzles(Reader& r, const json& doc, Catalogue& c) {
   for (const json& p : doc.value("puzzles", json::array())) {
     r.where = "puzzle tier " + std::to_string(c.puzzles.size() + 1);
     protocol::PuzzleData d;
@@ -226,7 +232,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
     if (r.ok && d.reward_quantity <= 0) r.Fail("reward_quantity must be above 0");
     c.puzzles.push_back(d);
   }
+}
 
+// The levels: counted from 1, each starting where the previous ends.
+void ReadLevels(Reader& r, const json& doc, Catalogue& c) {
   for (const json& l : doc.value("levels", json::array())) {
     r.where = "level " + std::to_string(c.levels.size() + 1);
     LevelRule d;
@@ -240,7 +249,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
       r.Fail("each level starts where the previous one ends");
     c.levels.push_back(d);
   }
+}
 
+// The card unlock rewards, the new account, the daily bonus and free chips.
+void ReadAccountRules(Reader& r, const json& doc, Catalogue& c) {
   for (const json& u : doc.value("card_unlock_rewards", json::array())) {
     r.where = "card unlock reward";
     protocol::RewardData reward;
@@ -271,7 +283,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
   const json& fc = doc.value("free_chip", json::object());
   c.free_chip_per_video = r.Get<int32_t>(fc, "chip_per_video");
   c.free_chip_videos_per_day = r.Get<int32_t>(fc, "videos_per_day");
+}
 
+// The daily quests with known kinds and rewards.
+void ReadQuests(Reader& r, const json& doc, Catalogue& c) {
   std::set<int32_t> quest_ids;
   for (const json& q : doc.value("quests", json::array())) {
     r.where = "quest " + std::to_string(c.quests.size() + 1);
@@ -298,7 +313,10 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
     if (d.term != 1) r.Fail("term must be 1 (daily)");
     c.quests.push_back(std::move(rule));
   }
+}
 
+// The gifts, the event and news popups and the cross-promotion banner.
+void ReadAnnouncements(Reader& r, const json& doc, Catalogue& c) {
   r.where = "gift";
   const json& gi = doc.value("gift", json::object());
   c.gift.coin = r.Get<int32_t>(gi, "coin");
@@ -352,7 +370,22 @@ std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* 
   const json& b = doc.value("banner", json::object());
   c.banner_image = r.Get<std::string>(b, "image");
   c.banner_link = r.Get<std::string>(b, "link");
+}
 
+}  // namespace
+
+std::optional<Catalogue> Catalogue::Parse(const std::string& text, std::string* error) {
+  json doc = json::parse(text, nullptr, false);
+  if (!doc.is_object()) {
+    *error = "catalogue is not a JSON object";
+    return std::nullopt;
+  }
+  Catalogue c;
+  Reader r{error, "catalogue"};
+  c.store_prefix = r.Get<std::string>(doc, "store_prefix");
+  for (auto read : {ReadThemes, ReadRooms, ReadRoundRules, ReadProducts, ReadPuzzles, ReadLevels,
+                    ReadAccountRules, ReadQuests, ReadAnnouncements})
+    read(r, doc, c);
   if (r.ok && c.themes.empty()) r.Fail("no themes");
   if (r.ok && c.levels.empty()) r.Fail("no levels");
   if (r.ok && c.puzzles.empty()) r.Fail("no puzzle tiers");

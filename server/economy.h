@@ -69,6 +69,9 @@ class Economy {
   // The account the request's first field names; records it on the call for the access log.
   std::optional<Account> Caller(StorageSession& s, Call& call);
   int64_t DailyBonusAmount(StorageSession& s, const Account& a, bool video);
+  // Raises the level as far as the experience reaches and pays the levels' rewards; the reward record
+  // when the level rose.
+  std::optional<protocol::RewardData> LevelUp(StorageSession& s, Account& a);
 
   protocol::UserData UserRecord(const Account& a) const;
   // The plain success answer: result 1 and the account's user record.

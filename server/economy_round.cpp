@@ -9,18 +9,105 @@ namespace server {
 namespace rq = protocol::requests;
 namespace {
 
-bool ParsePowerups(const std::string& text, PowerupCounts& out) {
-  size_t pos = 0;
-  for (int i = 0; i < POWERUP_KINDS; ++i) {
-    size_t bar = text.find('|', pos);
-    if ((bar == std::string::npos) != (i == POWERUP_KINDS - 1)) return false;
-    std::string part = text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-    if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    out[i] = std::stoi(part);
-    pos = bar + 1;
+// What the client reports of a round, read once from the request.
+struct RoundReport {
+  int64_t cards = 0, bingos = 0, chip = 0, coin = 0, exp = 0, key = 0, piece = 0, chest = 0, opened = 0,
+          used_chip = 0;
+  PowerupCounts used{};
+};
+
+// The report's amounts, each within 0 to 2^40; nullopt with the refusal in `why`.
+std::optional<RoundReport> ReadReport(const Call& call, int64_t cards, const char** why) {
+  namespace er = rq::end_round;
+  for (size_t f = er::BINGO; f <= er::USED_CHIP; ++f) {
+    if (call.Int(f) < 0 || call.Int(f) > (int64_t{1} << 40)) {
+      *why = "Bad amount.";
+      return std::nullopt;
+    }
   }
-  return true;
+  RoundReport r;
+  r.cards = cards;
+  r.bingos = call.Int(er::BINGO);
+  r.chip = call.Int(er::EARNED_CHIP);
+  r.coin = call.Int(er::EARNED_COIN);
+  r.exp = call.Int(er::EARNED_EXP);
+  r.key = call.Int(er::EARNED_KEY);
+  r.piece = call.Int(er::EARNED_PIECE);
+  r.chest = call.Int(er::EARNED_CHEST);
+  r.opened = call.Int(er::OPENED_CHEST);
+  r.used_chip = call.Int(er::USED_CHIP);
+  const std::vector<int32_t> used = call.info.Numbers(er::USED_POWERUPS);  // the count was checked
+  for (int i = 0; i < POWERUP_KINDS && i < static_cast<int>(used.size()); ++i) {
+    if (used[i] < 0) {
+      *why = "Bad power-up list.";
+      return std::nullopt;
+    }
+    r.used[i] = used[i];
+  }
+  return r;
+}
+
+// Checks the report against what the open round could have produced: the stake, the bingos, and per
+// card the room's addons plus one per addon power-up used, bingos at most at the first-place payout,
+// chests at most at their richest draw. The refusal, or nullptr; `bet` is a special room's stake a card.
+const char* CheckReport(const RoundReport& r, const Account& a, const OpenRound& round,
+                        const ThemeRule& theme, const Catalogue& catalogue, int64_t* bet) {
+  const auto& d = theme.data;
+  const auto& g = catalogue.round_config;
+  const RoomRule& room = theme.special() ? catalogue.special_room : catalogue.normal_room;
+  for (int i = 0; i < POWERUP_KINDS; ++i) {
+    if (r.used[i] > a.powerups[i]) return "More power-ups used than held.";
+  }
+  *bet = 0;
+  if (theme.special()) {
+    if (r.used_chip % r.cards != 0) return "The stake does not match.";
+    *bet = r.used_chip / r.cards;
+    if (*bet < room.min_bet || *bet > room.max_bet) return "The stake does not match.";
+    if (a.chip < r.used_chip - round.paid) return "Not enough chips.";
+  } else if (r.used_chip != r.cards * d.cost) {
+    return "The stake does not match.";
+  }
+  if (r.bingos > r.cards * room.bingos_per_card) return "Too many bingos.";
+  auto cells = [&](int32_t addon, int kind) { return r.cards * (addon + (kind >= 0 ? r.used[kind] : 0)); };
+  const int64_t max_chest = cells(d.addon_chest, CHEST_CELL) * g.chest_cell;
+  if (r.chest > max_chest) return "Too many chests.";
+  if (r.opened > r.chest || r.opened > a.key) return "Chests opened without keys.";
+  const int64_t max_chip =
+      cells(d.addon_chip, CHIP_CELL) * g.chip_cell + r.bingos * d.payout_chip + r.opened * g.chest_chip;
+  const int64_t max_coin = cells(d.addon_coin, COIN_CELL) * g.coin_cell + r.bingos * 5 * d.payout_coin +
+                           r.opened * g.chest_coin_max;
+  const int64_t max_exp =
+      r.cards * catalogue.exp_per_card + cells(d.addon_exp, EXP_CELL) * g.exp_cell + r.opened * g.chest_exp;
+  const int64_t max_key = cells(d.addon_key, -1) * g.key_cell + r.opened * g.chest_key;
+  const int64_t max_piece = r.opened * g.chest_piece;
+  if (r.chip > max_chip || r.coin > max_coin || r.exp > max_exp || r.key > max_key || r.piece > max_piece)
+    return "Earnings out of bounds.";
+  return nullptr;
+}
+
+// What the round pays beyond the reported amounts: a special room's stake payout by its bingo count,
+// and the boosts the client only marks (DOUBLE_EXP, DOUBLE_PAYOUT), applied here.
+struct Extras {
+  int64_t chip = 0, coin = 0, exp = 0;  // exp: the whole experience gained
+};
+
+Extras ExtrasOf(const RoundReport& r, const ThemeRule& theme, const Catalogue& catalogue, int64_t bet) {
+  const auto& d = theme.data;
+  const RoomRule& room = theme.special() ? catalogue.special_room : catalogue.normal_room;
+  Extras e;
+  e.exp = r.used[DOUBLE_EXP] > 0 ? r.exp * catalogue.double_exp_factor : r.exp;
+  int64_t stake_payout = 0;
+  if (theme.special() && r.bingos > 0 && !room.bet_rates.empty()) {
+    size_t index =
+        static_cast<size_t>(std::min<int64_t>(r.bingos, static_cast<int64_t>(room.bet_rates.size()))) - 1;
+    stake_payout = bet * room.bet_rates[index];
+  }
+  e.chip = stake_payout;
+  if (r.used[DOUBLE_PAYOUT] > 0 && r.bingos > 0) {
+    e.chip += (catalogue.double_payout_factor - 1) * (r.bingos * d.payout_chip + stake_payout);
+    e.coin = (catalogue.double_payout_factor - 1) * r.bingos * d.payout_coin;
+  }
+  return e;
 }
 
 }  // namespace
@@ -53,117 +140,38 @@ protocol::Packet Economy::StartRound(Call& call) {
 }
 
 protocol::Packet Economy::EndRound(Call& call) {
-  // Short names for the settlement's field positions.
-  namespace er = rq::end_round;
-  enum : size_t {
-    USER = er::USER_ID,
-    THEME = er::THEME_ID,
-    CARDS = er::CARD,
-    BINGOS = er::BINGO,
-    CHIP = er::EARNED_CHIP,
-    COIN = er::EARNED_COIN,
-    EXP = er::EARNED_EXP,
-    KEY = er::EARNED_KEY,
-    PIECE = er::EARNED_PIECE,
-    CHEST = er::EARNED_CHEST,
-    OPENED = er::OPENED_CHEST,
-    USED_CHIP = er::USED_CHIP,
-    POWERUPS = er::USED_POWERUPS,
-    PLAY_COUNT = er::PLAY_COUNT
-  };
   auto s = _storage.OpenSession();
   s->Begin();
-  auto a = s->FindAccount(static_cast<int32_t>(call.Int(USER)));
+  auto a = s->FindAccount(static_cast<int32_t>(call.Int(rq::end_round::USER_ID)));
   if (!a) return Refusal("Unknown user.");
   call.user_id = a->user_id;
   auto round = s->GetRound(a->user_id);
   if (!round) return Refusal("No round to settle.");
-  if (call.Int(THEME) != round->theme_id || call.Int(CARDS) != round->cards)
+  if (call.Int(rq::end_round::THEME_ID) != round->theme_id || call.Int(rq::end_round::CARD) != round->cards)
     return Refusal("The round does not match.");
   const ThemeRule& theme = *_catalogue.Theme(round->theme_id);
   const auto& d = theme.data;
-  const auto& g = _catalogue.round_config;
-  const RoomRule& room = theme.special() ? _catalogue.special_room : _catalogue.normal_room;
-
-  for (size_t f = BINGOS; f <= USED_CHIP; ++f) {
-    if (call.Int(f) < 0 || call.Int(f) > (int64_t{1} << 40)) return Refusal("Bad amount.");
-  }
-  PowerupCounts used{};
-  if (!ParsePowerups(call.Text(POWERUPS), used)) return Refusal("Bad power-up list.");
-  for (int i = 0; i < POWERUP_KINDS; ++i) {
-    if (used[i] > a->powerups[i]) return Refusal("More power-ups used than held.");
-  }
-  const int64_t cards = round->cards, bingos = call.Int(BINGOS), chip = call.Int(CHIP), coin = call.Int(COIN),
-                exp = call.Int(EXP), key = call.Int(KEY), piece = call.Int(PIECE), chest = call.Int(CHEST),
-                opened = call.Int(OPENED), used_chip = call.Int(USED_CHIP);
-
+  const char* why = nullptr;
+  auto report = ReadReport(call, round->cards, &why);
+  if (!report) return Refusal(why);
   int64_t bet = 0;
-  if (theme.special()) {
-    if (used_chip % cards != 0) return Refusal("The stake does not match.");
-    bet = used_chip / cards;
-    if (bet < room.min_bet || bet > room.max_bet) return Refusal("The stake does not match.");
-    if (a->chip < used_chip - round->paid) return Refusal("Not enough chips.");
-  } else if (used_chip != cards * d.cost) {
-    return Refusal("The stake does not match.");
-  }
-  if (bingos > cards * room.bingos_per_card) return Refusal("Too many bingos.");
-  // Every card carries the room's addons plus one per addon power-up used; bingos pay at most the
-  // first-place payout; chests pay at most their richest draw.
-  auto cells = [&](int32_t addon, int kind) { return cards * (addon + (kind >= 0 ? used[kind] : 0)); };
-  const int64_t max_chest = cells(d.addon_chest, CHEST_CELL) * g.chest_cell;
-  if (chest > max_chest) return Refusal("Too many chests.");
-  if (opened > chest || opened > a->key) return Refusal("Chests opened without keys.");
-  const int64_t max_chip =
-      cells(d.addon_chip, CHIP_CELL) * g.chip_cell + bingos * d.payout_chip + opened * g.chest_chip;
-  const int64_t max_coin =
-      cells(d.addon_coin, COIN_CELL) * g.coin_cell + bingos * 5 * d.payout_coin + opened * g.chest_coin_max;
-  const int64_t max_exp =
-      cards * _catalogue.exp_per_card + cells(d.addon_exp, EXP_CELL) * g.exp_cell + opened * g.chest_exp;
-  const int64_t max_key = cells(d.addon_key, -1) * g.key_cell + opened * g.chest_key;
-  const int64_t max_piece = opened * g.chest_piece;
-  if (chip > max_chip || coin > max_coin || exp > max_exp || key > max_key || piece > max_piece)
-    return Refusal("Earnings out of bounds.");
-
-  // Boosts the client only marks: the server doubles.
-  int64_t extra_chip = 0, extra_coin = 0, exp_gain = exp;
-  if (used[DOUBLE_EXP] > 0) exp_gain = exp * _catalogue.double_exp_factor;
-  int64_t stake_payout = 0;
-  if (theme.special() && bingos > 0 && !room.bet_rates.empty()) {
-    size_t index =
-        static_cast<size_t>(std::min<int64_t>(bingos, static_cast<int64_t>(room.bet_rates.size()))) - 1;
-    stake_payout = bet * room.bet_rates[index];
-  }
-  if (used[DOUBLE_PAYOUT] > 0 && bingos > 0) {
-    extra_chip = (_catalogue.double_payout_factor - 1) * (bingos * d.payout_chip + stake_payout);
-    extra_coin = (_catalogue.double_payout_factor - 1) * bingos * d.payout_coin;
-  }
+  if ((why = CheckReport(*report, *a, *round, theme, _catalogue, &bet))) return Refusal(why);
+  const RoundReport& r = *report;
+  const Extras extras = ExtrasOf(r, theme, _catalogue, bet);
+  const int64_t cards = r.cards, bingos = r.bingos, opened = r.opened, piece = r.piece;
 
   int64_t power_used = 0;
   for (int i = 0; i < POWERUP_KINDS; ++i) {
-    a->powerups[i] -= used[i];
-    power_used += used[i];
+    a->powerups[i] -= r.used[i];
+    power_used += r.used[i];
   }
-  if (theme.special()) Change(*s, *a, "round stake", -(used_chip - round->paid), 0, 0);
-  Change(*s, *a, "round", chip + extra_chip + stake_payout, coin + extra_coin, key - opened);
+  if (theme.special()) Change(*s, *a, "round stake", -(r.used_chip - round->paid), 0, 0);
+  Change(*s, *a, "round", r.chip + extras.chip, r.coin + extras.coin, r.key - opened);
 
   const int32_t old_level = a->level;
-  a->exp += exp_gain;
+  a->exp += extras.exp;
   protocol::Packet p;
-  int64_t level_chip = 0, level_coin = 0;
-  while (a->level < static_cast<int32_t>(_catalogue.levels.size()) &&
-         a->exp >= _catalogue.Level(a->level).exp_max) {
-    ++a->level;
-    level_chip += _catalogue.Level(a->level).reward_chip;
-    level_coin += _catalogue.Level(a->level).reward_coin;
-  }
-  if (a->level > old_level) {
-    Change(*s, *a, "level up", level_chip, level_coin, 0);
-    protocol::RewardData r;
-    r.reason = "levelup";
-    r.chip = static_cast<int32_t>(level_chip);
-    r.coin = static_cast<int32_t>(level_coin);
-    p.reward_packet = r;
-  }
+  p.reward_packet = LevelUp(*s, *a);
   ++a->play_count;
   a->total_bingo = static_cast<int32_t>(a->total_bingo + bingos);
   a->total_card = static_cast<int32_t>(a->total_card + cards);
@@ -199,6 +207,24 @@ protocol::Packet Economy::EndRound(Call& call) {
   p.quest_packet = QuestRecord(*s, *a, false);
   s->Commit();
   return p;
+}
+
+std::optional<protocol::RewardData> Economy::LevelUp(StorageSession& s, Account& a) {
+  const int32_t old_level = a.level;
+  int64_t chip = 0, coin = 0;
+  while (a.level < static_cast<int32_t>(_catalogue.levels.size()) &&
+         a.exp >= _catalogue.Level(a.level).exp_max) {
+    ++a.level;
+    chip += _catalogue.Level(a.level).reward_chip;
+    coin += _catalogue.Level(a.level).reward_coin;
+  }
+  if (a.level == old_level) return std::nullopt;
+  Change(s, a, "level up", chip, coin, 0);
+  protocol::RewardData r;
+  r.reason = "levelup";
+  r.chip = static_cast<int32_t>(chip);
+  r.coin = static_cast<int32_t>(coin);
+  return r;
 }
 
 }  // namespace server
