@@ -35,22 +35,12 @@
 
 namespace {
 
+using e2e_test::Catalogue;
+using e2e_test::FirstNormalRoom;
 using e2e_test::GameSession;
-
-nlohmann::json Catalogue() {
-  std::ifstream in(std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json");
-  return nlohmann::json::parse(in);
-}
-
-// The themes the lobby lists, in tile order: the special ones, then the normal ones, each in
-// catalogue order.
-std::vector<nlohmann::json> TileOrder(const nlohmann::json& catalogue) {
-  std::vector<nlohmann::json> out;
-  for (int type : {1, 0})
-    for (const auto& theme : catalogue["themes"])
-      if (theme["type"] == type) out.push_back(theme);
-  return out;
-}
+using e2e_test::OpenTile;
+using e2e_test::TileOrder;
+using e2e_test::TILES;
 
 std::string SpriteName(const engine::Node& node) {
   auto* image = node.GetComponent<engine::Image>();
@@ -60,21 +50,6 @@ std::string SpriteName(const engine::Node& node) {
 std::string Text(engine::Driver& driver, const std::string& path) {
   std::string error;
   return driver.ReadText(path, &error).value_or("(" + error + ")");
-}
-
-const std::string TILES = "MainView/Main Base/Mask/Content";
-
-// Pages the lobby with its arrows until tile `index` is in view, then taps it.
-engine::DriverResult OpenTile(GameSession& session, size_t index) {
-  engine::Driver& driver = session.Drive();
-  const std::string path = TILES + "/Theme Button[" + std::to_string(index) + "]";
-  engine::Node* tile = driver.Find(path);
-  if (!tile) return engine::DriverResult::Fail("no tile " + path);
-  for (int page = 0; page < 20 && !driver.Reachable(*tile); ++page) {
-    if (auto r = driver.Tap("MainView/Main Base/Next Button"); !r) return r;
-    session.Advance(0.6f);
-  }
-  return driver.Tap(path);
 }
 
 TEST(GameEndToEnd, ANewGuestSeesTheLobby) {
@@ -278,14 +253,6 @@ TEST(GameEndToEnd, FewerThanFourPowerupsShowTheShortagePopup) {
   ASSERT_TRUE(driver.Tap("ThemeView/PowerupShortage/Popup/Continue Button"));
   session.Advance(1);
   EXPECT_FALSE(driver.Find("ThemeView/PowerupShortage"));
-}
-
-// The first normal room of the catalogue: its tile index in the lobby and its record.
-std::pair<size_t, nlohmann::json> FirstNormalRoom() {
-  const auto themes = TileOrder(Catalogue());
-  size_t index = 0;
-  while (themes[index]["type"] != 0) ++index;
-  return {index, themes[index]};
 }
 
 bool Active(engine::Driver& driver, const std::string& path) {
@@ -594,19 +561,8 @@ TEST(GameEndToEnd, EightCardsPageFourAtATimeOnATallScreenAndTwoOnAWideOne) {
     engine::Driver& driver = session.Drive();
     game::Game& game = session.GetGame();
     auto [tile, theme] = FirstNormalRoom();
-    // The card-unlock popup comes with the results; until then the counts are claimed through the
-    // request layer it will use.
-    for (int32_t n = 5; n <= 8; ++n) {
-      int32_t answered = -1;
-      ASSERT_TRUE(game.SendRequest(
-          protocol::requests::UnlockCard(game._userData->user_id, theme["theme_id"].get<int32_t>(), n),
-          [&answered, &game](int32_t result, const std::string&) {
-            game.EndLoading();  // as the answer's handler does
-            answered = result;
-          }));
-      ASSERT_TRUE(session.RunUntil([&] { return answered >= 0; }, 10));
-      ASSERT_GT(answered, 0) << "the server refused to unlock " << n << " cards";
-    }
+    auto unlocked = session.UnlockCardCounts(theme["theme_id"].get<int32_t>());
+    ASSERT_TRUE(unlocked) << unlocked.message;
     auto open = OpenTile(session, tile);
     ASSERT_TRUE(open) << open.message;
     ASSERT_TRUE(session.WaitFor("ThemeView", 5));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+
 #include "auto_daub.h"
 #include "engine/audio/audio_device.h"
 #include "engine/render/resources.h"
@@ -9,6 +11,7 @@
 #include "game/core/build_settings.h"
 #include "game/core/security_player_prefs.h"
 #include "platform/paths.h"
+#include "protocol/requests.h"
 
 namespace e2e_test {
 
@@ -137,6 +140,23 @@ engine::DriverResult GameSession::LoginAsGuest() {
   return WaitFor("MainView", 20);
 }
 
+engine::DriverResult GameSession::UnlockCardCounts(int32_t theme_id) {
+  if (!_game->_userData) return engine::DriverResult::Fail("not logged in");
+  for (int32_t n = 5; n <= 8; ++n) {
+    int32_t answered = -1;
+    bool sent = _game->SendRequest(protocol::requests::UnlockCard(_game->_userData->user_id, theme_id, n),
+                                   [this, &answered](int32_t result, const std::string&) {
+                                     _game->EndLoading();  // as the answer's handler does
+                                     answered = result;
+                                   });
+    if (!sent || !RunUntil([&] { return answered >= 0; }, 10))
+      return engine::DriverResult::Fail("no answer to unlocking " + std::to_string(n) + " cards");
+    if (answered <= 0)
+      return engine::DriverResult::Fail("the server refused to unlock " + std::to_string(n) + " cards");
+  }
+  return engine::DriverResult::Ok();
+}
+
 std::optional<GameSession::Account> GameSession::ServerAccount() const {
   if (!_game->_userData) return std::nullopt;
   sqlite3* db = nullptr;
@@ -158,6 +178,38 @@ std::optional<GameSession::Account> GameSession::ServerAccount() const {
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return account;
+}
+
+nlohmann::json Catalogue() {
+  std::ifstream in(std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json");
+  return nlohmann::json::parse(in);
+}
+
+std::vector<nlohmann::json> TileOrder(const nlohmann::json& catalogue) {
+  std::vector<nlohmann::json> out;
+  for (int type : {1, 0})
+    for (const auto& theme : catalogue["themes"])
+      if (theme["type"] == type) out.push_back(theme);
+  return out;
+}
+
+std::pair<size_t, nlohmann::json> FirstNormalRoom() {
+  const auto themes = TileOrder(Catalogue());
+  size_t index = 0;
+  while (index + 1 < themes.size() && themes[index]["type"] != 0) ++index;
+  return {index, themes[index]};
+}
+
+engine::DriverResult OpenTile(GameSession& session, size_t index) {
+  engine::Driver& driver = session.Drive();
+  const std::string path = TILES + "/Theme Button[" + std::to_string(index) + "]";
+  engine::Node* tile = driver.Find(path);
+  if (!tile) return engine::DriverResult::Fail("no tile " + path);
+  for (int page = 0; page < 20 && !driver.Reachable(*tile); ++page) {
+    if (auto r = driver.Tap("MainView/Main Base/Next Button"); !r) return r;
+    session.Advance(0.6f);
+  }
+  return driver.Tap(path);
 }
 
 }  // namespace e2e_test

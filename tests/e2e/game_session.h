@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ class GameSession {
   // The intro's guest button, then the lobby.
   engine::DriverResult LoginAsGuest();
 
+  // Claims the card counts 5 to 8 of a normal room that the account's level opened. The card-unlock
+  // popup comes with the round results; until then this sends the request it will send.
+  engine::DriverResult UnlockCardCounts(int32_t theme_id);
+
   // The auto-daub helper runs after every frame while set (nullptr stops it).
   void SetAutoDaub(AutoDaub* daub) { _daub = daub; }
 
@@ -83,5 +88,18 @@ class GameSession {
   AutoDaub* _daub = nullptr;
   bool _daubing = false;
 };
+
+// The server's catalogue file, which the lobby and rooms are checked against.
+nlohmann::json Catalogue();
+// The themes the lobby lists, in tile order: the special ones, then the normal ones, each in
+// catalogue order.
+std::vector<nlohmann::json> TileOrder(const nlohmann::json& catalogue);
+// The first normal room of the catalogue: its tile index in the lobby and its record.
+std::pair<size_t, nlohmann::json> FirstNormalRoom();
+
+// The lobby's theme tiles.
+inline const std::string TILES = "MainView/Main Base/Mask/Content";
+// Pages the lobby with its arrows until tile `index` is in view, then taps it.
+engine::DriverResult OpenTile(GameSession& session, size_t index);
 
 }  // namespace e2e_test
