@@ -34,23 +34,4 @@ void MemoryAddressLimit::Prune(int64_t now) {
   if (_entries.size() >= _max_keys) _entries.clear();
 }
 
-MemoryRecentLogins::MemoryRecentLogins(int64_t lifetime_seconds, size_t max_ids)
-    : _lifetime(lifetime_seconds), _max_ids(max_ids) {}
-
-void MemoryRecentLogins::LoggedIn(const std::string& social_id, int64_t now) {
-  std::lock_guard lock(_mutex);
-  if (_last.size() >= _max_ids && !_last.count(social_id)) {
-    for (auto it = _last.begin(); it != _last.end();)
-      it = now - it->second >= _lifetime ? _last.erase(it) : std::next(it);
-    if (_last.size() >= _max_ids) _last.erase(_last.begin());
-  }
-  _last[social_id] = now;
-}
-
-bool MemoryRecentLogins::Recent(const std::string& social_id, int64_t now) {
-  std::lock_guard lock(_mutex);
-  auto it = _last.find(social_id);
-  return it != _last.end() && now - it->second < _lifetime;
-}
-
 }  // namespace server

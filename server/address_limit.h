@@ -1,7 +1,7 @@
-// Per-key counters that hold state across requests: refused game requests by client address, gift
-// requests by address, recent social logins. Behind small interfaces so a shared (database-backed)
-// form can replace the in-memory one when several processes serve one game; the in-memory forms
-// here count per process.
+// Per-key counters that hold state across requests: refused game requests and gift requests by client
+// address. Behind a small interface so a shared (database-backed) form can replace the in-memory one
+// when several processes serve one game; the in-memory form here counts per process. (Recent logins,
+// which decide who may be named, are kept with the account in the database.)
 #pragma once
 
 #include <cstdint>
@@ -40,28 +40,6 @@ class MemoryAddressLimit : public AddressLimit {
   size_t _max_keys;
   std::mutex _mutex;
   std::unordered_map<std::string, Entry> _entries;
-};
-
-// Social ids that logged in to the game lately: only those may be named by requests that carry a
-// social id alone (gifts).
-class RecentLogins {
- public:
-  virtual ~RecentLogins() = default;
-  virtual void LoggedIn(const std::string& social_id, int64_t now) = 0;
-  virtual bool Recent(const std::string& social_id, int64_t now) = 0;
-};
-
-class MemoryRecentLogins : public RecentLogins {
- public:
-  MemoryRecentLogins(int64_t lifetime_seconds, size_t max_ids = 1000000);
-  void LoggedIn(const std::string& social_id, int64_t now) override;
-  bool Recent(const std::string& social_id, int64_t now) override;
-
- private:
-  int64_t _lifetime;
-  size_t _max_ids;
-  std::mutex _mutex;
-  std::unordered_map<std::string, int64_t> _last;
 };
 
 }  // namespace server

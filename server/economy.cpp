@@ -25,8 +25,7 @@ Economy::Economy(const Settings& settings, const Catalogue& catalogue, Storage& 
       _storage(storage),
       _clock(clock),
       _social(social),
-      _receipts(settings.store_receipt_key),
-      _recent_logins(std::make_unique<MemoryRecentLogins>(int64_t{settings.social_login_days} * 86400)) {}
+      _receipts(settings.store_receipt_key) {}
 
 void Economy::Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin,
                      int64_t key) {
@@ -81,6 +80,10 @@ std::optional<Account> Economy::Caller(StorageSession& s, Call& call) {
   auto a = s.FindAccount(static_cast<int32_t>(call.Int(rq::user_only::USER_ID)));
   if (a) call.user_id = a->user_id;
   return a;
+}
+
+bool Economy::LoggedInLately(const std::optional<Account>& a) const {
+  return a && _clock.Now() - a->last_login < int64_t{_settings.social_login_days} * 86400;
 }
 
 std::string Economy::PublicUrl(const Call& call, const std::string& path) {
@@ -329,9 +332,9 @@ protocol::Packet Economy::LoginUser(Call& call) {
     return Refusal("Unknown login type. ");
   }
   account->device_id = device;
+  account->last_login = _clock.Now();
   s->UpdateAccount(*account);
   call.user_id = account->user_id;
-  if (!account->facebook_id.empty()) _recent_logins->LoggedIn(account->facebook_id, _clock.Now());
 
   auto puzzles = s->Puzzles(account->user_id);
   protocol::Packet p;

@@ -68,6 +68,9 @@ class Economy {
   Account InsertNewAccount(StorageSession& s, Account a);
   // The account the request's first field names; records it on the call for the access log.
   std::optional<Account> Caller(StorageSession& s, Call& call);
+  // Gift requests name the player by social id alone, and ids are public: only an account that logged in
+  // lately (`social_login_days`) is taken. Kept in the database, so any server process can tell.
+  bool LoggedInLately(const std::optional<Account>& a) const;
   int64_t DailyBonusAmount(StorageSession& s, const Account& a, bool video);
   // Raises the level as far as the experience reaches and pays the levels' rewards; the reward record
   // when the level rose.
@@ -98,8 +101,6 @@ class Economy {
   const Clock& _clock;
   const SocialNetwork& _social;
   StoreReceipts _receipts;
-  // Social ids that logged in lately (gift requests name the account by social id alone).
-  std::unique_ptr<RecentLogins> _recent_logins;
 };
 
 // A refusal: result 0 and a short message, nothing else.

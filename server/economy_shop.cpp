@@ -67,9 +67,6 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
 protocol::Packet Economy::SendGift(Call& call) {
   const std::string& from = call.Text(rq::send_gift::FACEBOOK_ID);
   if (from.empty()) return Refusal("Not connected to Facebook.");
-  // The request names the player by social id alone, and ids are public: only an id whose player
-  // logged in lately is taken.
-  if (!_recent_logins->Recent(from, _clock.Now())) return Refusal("Please log in again.");
   std::vector<std::string> to = call.info.Texts(rq::send_gift::RECIPIENTS);
   if (to.empty() || to.size() > 200) return Refusal("No recipient.");
   if (std::set<std::string>(to.begin(), to.end()).size() != to.size())
@@ -77,7 +74,7 @@ protocol::Packet Economy::SendGift(Call& call) {
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = s->FindBySocial(from);
-  if (!a) return Refusal("Unknown user.");
+  if (!LoggedInLately(a)) return Refusal("Please log in again.");
   call.user_id = a->user_id;
   auto friends = _social.Friends(a->facebook_id);
   int64_t now = _clock.Now(), day = UtcDay(now);
@@ -105,15 +102,12 @@ protocol::Packet Economy::SendGift(Call& call) {
 protocol::Packet Economy::OpenGift(Call& call) {
   const std::string& owner = call.Text(rq::open_gift::FACEBOOK_ID);
   if (owner.empty()) return Refusal("Not connected to Facebook.");
-  // The request names the player by social id alone, and ids are public: only an id whose player
-  // logged in lately is taken.
-  if (!_recent_logins->Recent(owner, _clock.Now())) return Refusal("Please log in again.");
   const std::vector<int32_t> ids = call.info.Numbers(rq::open_gift::INBOX_IDS);
   if (ids.size() > 1000) return Refusal("Too many gifts.");
   auto s = _storage.OpenSession();
   s->Begin();
   auto a = s->FindBySocial(owner);
-  if (!a) return Refusal("Unknown user.");
+  if (!LoggedInLately(a)) return Refusal("Please log in again.");
   call.user_id = a->user_id;
   auto inbox = s->Inbox(a->user_id, _clock.Now());
   std::set<int32_t> wanted;

@@ -113,6 +113,8 @@ CREATE TABLE ledger (
 );
 CREATE INDEX ledger_user ON ledger(user_id);
 )sql",
+    // 2: the last login, kept with the account so that every server process sees it.
+    "ALTER TABLE users ADD COLUMN last_login BIGINT NOT NULL DEFAULT 0;",
 };
 
 namespace {
@@ -206,7 +208,7 @@ class Rows {
 #define ACCOUNT_COLUMNS                                                                                   \
   "user_id, user_code, device_id, COALESCE(guest_device, ''), COALESCE(facebook_id, ''), facebook_name, " \
   "level, coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "      \
-  "freechip_day, freechip_count, push_token, notify"
+  "freechip_day, freechip_count, push_token, notify, last_login"
 
 // Inside a write every account is read with a row lock, so that two requests for one account, in one
 // process or in two, take turns; outside a write the plain read.
@@ -244,6 +246,7 @@ Account ReadAccount(const Rows& q, int row) {
   a.freechip_count = q.Int32(row, 18);
   a.push_token = q.Text(row, 19);
   a.notify = q.Int32(row, 20);
+  a.last_login = q.Int(row, 21);
   return a;
 }
 
@@ -315,21 +318,22 @@ class PostgresSession : public StorageSession {
                             a.freechip_day,
                             a.freechip_count,
                             a.push_token,
-                            a.notify};
+                            a.notify,
+                            a.last_login};
     if (a.user_id <= 0) {
-      Rows r(
-          Run("INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, "
-              "coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "
-              "freechip_day, freechip_count, push_token, notify) VALUES "
-              "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20) RETURNING user_id",
-              p));
+      Rows r(Run(
+          "INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, "
+          "coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "
+          "freechip_day, freechip_count, push_token, notify, last_login) VALUES "
+          "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21) RETURNING user_id",
+          p));
       return r.Int32(0, 0);
     }
     p.insert(p.begin(), a.user_id);
     Run("INSERT INTO users (user_id, user_code, device_id, guest_device, facebook_id, facebook_name, level, "
         "coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "
-        "freechip_day, freechip_count, push_token, notify) VALUES "
-        "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21)",
+        "freechip_day, freechip_count, push_token, notify, last_login) VALUES "
+        "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21,$22)",
         p);
     return a.user_id;
   }
@@ -337,10 +341,27 @@ class PostgresSession : public StorageSession {
     Run("UPDATE users SET device_id = $1, guest_device = $2, facebook_id = $3, facebook_name = $4, "
         "level = $5, coin = $6, chip = $7, exp = $8, key = $9, powerups = $10, play_count = $11, "
         "total_bingo = $12, total_card = $13, bonus_due = $14, freechip_day = $15, freechip_count = $16, "
-        "push_token = $17, notify = $18 WHERE user_id = $19",
-        {a.device_id, Param::Nullable(a.guest_device), Param::Nullable(a.facebook_id), a.facebook_name,
-         a.level, a.coin, a.chip, a.exp, a.key, JoinPowerups(a.powerups), a.play_count, a.total_bingo,
-         a.total_card, a.bonus_due, a.freechip_day, a.freechip_count, a.push_token, a.notify, a.user_id});
+        "push_token = $17, notify = $18, last_login = $19 WHERE user_id = $20",
+        {a.device_id,
+         Param::Nullable(a.guest_device),
+         Param::Nullable(a.facebook_id),
+         a.facebook_name,
+         a.level,
+         a.coin,
+         a.chip,
+         a.exp,
+         a.key,
+         JoinPowerups(a.powerups),
+         a.play_count,
+         a.total_bingo,
+         a.total_card,
+         a.bonus_due,
+         a.freechip_day,
+         a.freechip_count,
+         a.push_token,
+         a.notify,
+         a.last_login,
+         a.user_id});
   }
   void DeleteAccount(int32_t user_id) override {
     // Foreign keys cascade; gifts the account sent stay with their recipients.

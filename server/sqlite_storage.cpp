@@ -109,6 +109,8 @@ CREATE TABLE ledger (
 );
 CREATE INDEX ledger_user ON ledger(user_id);
 )sql",
+    // 2: the last login, kept with the account so that every server process sees it.
+    "ALTER TABLE users ADD COLUMN last_login INTEGER NOT NULL DEFAULT 0;",
 };
 
 class SqliteConnection {
@@ -216,7 +218,7 @@ class Query {
 #define ACCOUNT_COLUMNS                                                                                   \
   "user_id, user_code, device_id, COALESCE(guest_device, ''), COALESCE(facebook_id, ''), facebook_name, " \
   "level, coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "      \
-  "freechip_day, freechip_count, push_token, notify"
+  "freechip_day, freechip_count, push_token, notify, last_login"
 
 Account ReadAccount(const Query& q) {
   Account a;
@@ -241,6 +243,7 @@ Account ReadAccount(const Query& q) {
   a.freechip_count = q.Int32(18);
   a.push_token = q.Text(19);
   a.notify = q.Int32(20);
+  a.last_login = q.Int(21);
   return a;
 }
 
@@ -310,7 +313,8 @@ class SqliteSession : public StorageSession {
         "INSERT INTO users (user_id, user_code, device_id, guest_device, facebook_id, facebook_name, level, "
         "coin, "
         "chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, freechip_day, "
-        "freechip_count, push_token, notify) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        "freechip_count, push_token, notify, last_login) VALUES "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (a.user_id > 0) {
       q.Bind(a.user_id);
     } else {
@@ -320,7 +324,7 @@ class SqliteSession : public StorageSession {
     q.Bind(a.facebook_name).Bind(a.level).Bind(a.coin).Bind(a.chip).Bind(a.exp).Bind(a.key);
     q.Bind(JoinPowerups(a.powerups)).Bind(a.play_count).Bind(a.total_bingo).Bind(a.total_card);
     q.Bind(a.bonus_due).Bind(a.created).Bind(a.freechip_day).Bind(a.freechip_count).Bind(a.push_token);
-    q.Bind(a.notify);
+    q.Bind(a.notify).Bind(a.last_login);
     q.Run();
     return static_cast<int32_t>(sqlite3_last_insert_rowid(C().db()));
   }
@@ -329,12 +333,12 @@ class SqliteSession : public StorageSession {
         C(),
         "UPDATE users SET device_id = ?, guest_device = ?, facebook_id = ?, facebook_name = ?, level = ?, "
         "coin = ?, chip = ?, exp = ?, key = ?, powerups = ?, play_count = ?, total_bingo = ?, "
-        "total_card = ?, bonus_due = ?, freechip_day = ?, freechip_count = ?, push_token = ?, notify = ? "
-        "WHERE user_id = ?");
+        "total_card = ?, bonus_due = ?, freechip_day = ?, freechip_count = ?, push_token = ?, notify = ?, "
+        "last_login = ? WHERE user_id = ?");
     q.Bind(a.device_id).BindNullable(a.guest_device).BindNullable(a.facebook_id).Bind(a.facebook_name);
     q.Bind(a.level).Bind(a.coin).Bind(a.chip).Bind(a.exp).Bind(a.key).Bind(JoinPowerups(a.powerups));
     q.Bind(a.play_count).Bind(a.total_bingo).Bind(a.total_card).Bind(a.bonus_due).Bind(a.freechip_day);
-    q.Bind(a.freechip_count).Bind(a.push_token).Bind(a.notify).Bind(a.user_id);
+    q.Bind(a.freechip_count).Bind(a.push_token).Bind(a.notify).Bind(a.last_login).Bind(a.user_id);
     q.Run();
   }
   void DeleteAccount(int32_t user_id) override {

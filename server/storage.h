@@ -37,6 +37,7 @@ struct Account {
   int32_t freechip_count = 0;
   std::string push_token;
   int32_t notify = 0;
+  int64_t last_login = 0;  // UTC seconds of the last login: requests naming a social id need a recent one
 };
 
 // The one round a user may have open: opened by a start, closed by its settlement.

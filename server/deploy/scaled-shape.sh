@@ -36,7 +36,7 @@ start_servers() { # N first_port [core list per process...]
     port=$((first + i))
     (cd "$ROOT" && exec taskset -c "${1:-0-$(($(nproc) - 1))}" "$SERVER" --settings server/dev-settings.json \
       --listen-port "$port" --storage postgres --postgres-url "$PG_URL" \
-      --postgres-connections "${SERVER_CONNECTIONS:-32}" --threads 128 --access-log-path off) >"$SHAPE_DIR/server-$i.log" 2>&1 &
+      --postgres-connections "${SERVER_CONNECTIONS:-32}" --trusted-proxies 127.0.0.1 --access-log-path off) >"$SHAPE_DIR/server-$i.log" 2>&1 &
     SHAPE_PIDS+=($!)
     [ $# -gt 0 ] && shift
   done

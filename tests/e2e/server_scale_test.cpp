@@ -176,6 +176,28 @@ TEST_F(ServerScale, SameRequestAtTwoProcessesCreditsOnce) {
   EXPECT_EQ(LedgerMismatches(), 0);
 }
 
+TEST_F(ServerScale, ALoginOnOneProcessCountsOnTheOthers) {
+  StartServers(2);
+  auto first = Connect(servers[0]->port), second = Connect(servers[1]->port);
+  for (auto [device, id] : {std::pair{"dev-ada", "1001"}, std::pair{"dev-bram", "1002"}}) {
+    auto res = first->Get(("/graph/login/token?id=" + std::string(id)).c_str());
+    ASSERT_TRUE(res && res->status == 200);
+    std::string token = nlohmann::json::parse(res->body)["access_token"].get<std::string>();
+    bool ok = false;
+    auto login =
+        Send(*first, "/login/loginUser", {device, "m", "os", "en", "app", "1.1.1", id, token, "FB", ""}, &ok);
+    ASSERT_EQ(login.result, 1) << login.message.value_or("");
+  }
+  // Gift requests name the player by social id and need a recent login: the one made on the other process.
+  bool ok = false;
+  auto sent = Send(*second, "/user/sendGift", {"1001", "1002"}, &ok);
+  EXPECT_EQ(sent.result, 1) << sent.message.value_or("");
+  auto inbox = Send(*second, "/user/openGift", {"1002", ""}, &ok);
+  EXPECT_EQ(inbox.result, 1) << inbox.message.value_or("");
+  ASSERT_TRUE(inbox.inbox_packet);
+  EXPECT_EQ(inbox.inbox_packet->size(), 1u);
+}
+
 // One player's load: rounds and store purchases in turn, each request sent again (to the next process
 // when its own is gone) until it is answered with success; what was acknowledged is kept for the checks.
 struct Player {
