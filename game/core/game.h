@@ -292,6 +292,22 @@ class Game : public engine::Component {
   // sum to nothing.
   static int32_t SelectRandom(const std::vector<int32_t>& df);
 
+  // --- Power-ups (round/game_powerups.cpp) ---
+  // A tapped daub of the player: one more step of the gauge while it charges; a full gauge offers.
+  void FillPowerupGage();
+  engine::Routine EnablePowerup();
+  // The offered button: a power-up drawn from the holdings, or the shop when nothing is held.
+  void OfferPowerup();
+  void OnPowerup(POWERUP powerup, engine::Ref<engine::Node> button);
+  engine::Routine CoolingPowerup();
+  // After a purchase: re-draws the offer only when it is the shop shortcut (nothing held), never
+  // over an offered power-up or during the cool-down.
+  void PowerupsBought();
+  // Every live holdings display (total and per kind) from _userData.powerups.
+  void UpdatePowerupTexts();
+  // "powerup_" and the kind's name in lower case; empty outside 0 to 9.
+  static std::string PowerupSpriteName(int32_t powerup);
+
   // --- Rules and winning patterns (round/game_rules.cpp) ---
   // The rooms' information popups over `view`; the patterns popup cycles the thirteen patterns on
   // its miniature card, one a second, until it closes.
@@ -316,7 +332,6 @@ class Game : public engine::Component {
   void RegisterNotificationChannel();
   engine::Routine RequestNotificationPermission();
   void FBLogin();
-  void FillPowerupGage();           // power-ups (round/)
   void AddCollection(float delay);  // puzzle collection (progression/)
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
@@ -414,6 +429,7 @@ class Game : public engine::Component {
 
   // Round state.
   int32_t _bet = 0, _card = 0, _theme = 0, _powerup_gage = 0, _powerup_status = 0;
+  bool _powerup_shop_offer = false;  // the offered button is the shop shortcut (nothing held)
   std::vector<int32_t> _balls_pool, _balls_extra, _balls_more;
   std::vector<std::shared_ptr<Player>> _players;  // the opponents, plain objects owned here
   std::vector<int32_t> _playersQueueCalledBingo;

@@ -98,10 +98,6 @@ void Game::InitAds() {}                                              // ads (sho
 void Game::InitializePurchasing(const std::vector<std::string>&) {}  // store purchasing (shop/)
 void Game::FBLogin() {}                                              // social-network bridge (social/)
 
-// Power-ups (round/): the gauge is not built yet.
-void Game::FillPowerupGage() {
-  Note("FillPowerupGage");
-}
 // Puzzle collection (progression/): collection items have no collected state yet.
 void Game::AddCollection(float) {}
 

@@ -140,6 +140,7 @@ void Game::StartRound(int32_t result, const std::string& message) {
 void Game::ResetPowerupGage() {
   _powerup_gage = 0;
   _powerup_status = 0;
+  _powerup_shop_offer = false;
   if (!powerupGage) return;
   // The frame keeps its gauge; an offered power-up button goes.
   for (size_t i = powerupGage->ChildCount(); i-- > 0;)
