@@ -4,6 +4,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +102,13 @@ struct HttpFront::Pending {
 };
 
 struct HttpFrontAccess {
+  // Answers go out at once: an answer's head and body leave in separate writes.
+  static void Connected(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    if (code != MHD_CONNECTION_NOTIFY_STARTED) return;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    int on = 1;
+    if (info) setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
   static void Completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
     delete static_cast<HttpFront::Pending*>(*state);
     *state = nullptr;
@@ -223,7 +231,7 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
              "; in use? try another --listen-port)";
     return false;
   }
-  int loops = _limits.loops > 0 ? _limits.loops : std::min(8, CoresAvailable());
+  int loops = _limits.loops > 0 ? _limits.loops : std::min(32, 4 * CoresAvailable());
   {
     std::lock_guard lock(_mutex);
     _stopping = false;
@@ -233,7 +241,8 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
   _daemon = MHD_start_daemon(
       MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &HttpFrontAccess::Answer,
       this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(loops),
-      MHD_OPTION_NOTIFY_COMPLETED, &HttpFrontAccess::Completed, nullptr, MHD_OPTION_CONNECTION_LIMIT,
+      MHD_OPTION_NOTIFY_COMPLETED, &HttpFrontAccess::Completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+      &HttpFrontAccess::Connected, nullptr, MHD_OPTION_CONNECTION_LIMIT,
       static_cast<unsigned>(_limits.total_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
       static_cast<unsigned>(_limits.connections_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       _limits.head_bytes + 16 * 1024, MHD_OPTION_CONNECTION_TIMEOUT,

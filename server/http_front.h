@@ -1,4 +1,4 @@
-// The HTTP front: an event-driven listener (libmicrohttpd on epoll, a few loops, one a core), so an
+// The HTTP front: an event-driven listener (libmicrohttpd on epoll, a few loops a core), so an
 // open connection costs a little memory, not a thread. A connection that is idle or sends its request
 // slowly waits in a loop; only a whole request head reaches a handler. Requests that may block (game
 // requests wait for their durable commit) are handed to a pool of workers while their connection is
@@ -24,7 +24,7 @@ struct MHD_Connection;
 namespace server {
 
 struct HttpLimits {
-  int loops = 0;                      // event loops; 0: one a core this process may run on, at most 8
+  int loops = 0;                      // event loops; 0: four a core this process may run on, at most 32
   int workers = 64;                   // threads for the requests that may block
   int connections_per_address = 256;  // more from one address are refused at accept
   int total_connections = 16384;      // more are refused at accept
