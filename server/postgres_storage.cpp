@@ -223,6 +223,31 @@ struct ReadOrLock {
   const char* lock;
 };
 
+// The account's columns after user_id, in ACCOUNT_COLUMNS order.
+std::vector<Param> AccountParams(const Account& a) {
+  return {a.user_code,
+          a.device_id,
+          Param::Nullable(a.guest_device),
+          Param::Nullable(a.facebook_id),
+          a.facebook_name,
+          a.level,
+          a.coin,
+          a.chip,
+          a.exp,
+          a.key,
+          JoinPowerups(a.powerups),
+          a.play_count,
+          a.total_bingo,
+          a.total_card,
+          a.bonus_due,
+          a.created,
+          a.freechip_day,
+          a.freechip_count,
+          a.push_token,
+          a.notify,
+          a.last_login};
+}
+
 Account ReadAccount(const Rows& q, int row) {
   Account a;
   a.user_id = q.Int32(row, 0);
@@ -299,27 +324,7 @@ class PostgresSession : public StorageSession {
     return Find(FIND_ACCOUNT("device_id = $1 ORDER BY user_id DESC LIMIT 1"), device_id);
   }
   int32_t InsertAccount(const Account& a) override {
-    std::vector<Param> p = {a.user_code,
-                            a.device_id,
-                            Param::Nullable(a.guest_device),
-                            Param::Nullable(a.facebook_id),
-                            a.facebook_name,
-                            a.level,
-                            a.coin,
-                            a.chip,
-                            a.exp,
-                            a.key,
-                            JoinPowerups(a.powerups),
-                            a.play_count,
-                            a.total_bingo,
-                            a.total_card,
-                            a.bonus_due,
-                            a.created,
-                            a.freechip_day,
-                            a.freechip_count,
-                            a.push_token,
-                            a.notify,
-                            a.last_login};
+    std::vector<Param> p = AccountParams(a);
     if (a.user_id <= 0) {
       Rows r(Run(
           "INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, "
@@ -329,39 +334,24 @@ class PostgresSession : public StorageSession {
           p));
       return r.Int32(0, 0);
     }
-    p.insert(p.begin(), a.user_id);
-    Run("INSERT INTO users (user_id, user_code, device_id, guest_device, facebook_id, facebook_name, level, "
+    p.push_back(a.user_id);
+    Run("INSERT INTO users (user_code, device_id, guest_device, facebook_id, facebook_name, level, "
         "coin, chip, exp, key, powerups, play_count, total_bingo, total_card, bonus_due, created, "
-        "freechip_day, freechip_count, push_token, notify, last_login) VALUES "
+        "freechip_day, freechip_count, push_token, notify, last_login, user_id) VALUES "
         "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21,$22)",
         p);
     return a.user_id;
   }
   void UpdateAccount(const Account& a) override {
-    Run("UPDATE users SET device_id = $1, guest_device = $2, facebook_id = $3, facebook_name = $4, "
-        "level = $5, coin = $6, chip = $7, exp = $8, key = $9, powerups = $10, play_count = $11, "
-        "total_bingo = $12, total_card = $13, bonus_due = $14, freechip_day = $15, freechip_count = $16, "
-        "push_token = $17, notify = $18, last_login = $19 WHERE user_id = $20",
-        {a.device_id,
-         Param::Nullable(a.guest_device),
-         Param::Nullable(a.facebook_id),
-         a.facebook_name,
-         a.level,
-         a.coin,
-         a.chip,
-         a.exp,
-         a.key,
-         JoinPowerups(a.powerups),
-         a.play_count,
-         a.total_bingo,
-         a.total_card,
-         a.bonus_due,
-         a.freechip_day,
-         a.freechip_count,
-         a.push_token,
-         a.notify,
-         a.last_login,
-         a.user_id});
+    // user_code and created never change; written again so that both statements share one list.
+    std::vector<Param> p = AccountParams(a);
+    p.push_back(a.user_id);
+    Run("UPDATE users SET user_code = $1, device_id = $2, guest_device = $3, facebook_id = $4, "
+        "facebook_name = $5, level = $6, coin = $7, chip = $8, exp = $9, key = $10, powerups = $11, "
+        "play_count = $12, total_bingo = $13, total_card = $14, bonus_due = $15, created = $16, "
+        "freechip_day = $17, freechip_count = $18, push_token = $19, notify = $20, last_login = $21 "
+        "WHERE user_id = $22",
+        p);
   }
   void DeleteAccount(int32_t user_id) override {
     // Foreign keys cascade; gifts the account sent stay with their recipients.

@@ -18,6 +18,21 @@
 
 namespace e2e_test {
 
+// A loopback port nothing listens on at this moment (the kernel's pick for port 0).
+inline int FreeLoopbackPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
 class PostgresCluster {
  public:
   struct Options {
@@ -61,7 +76,7 @@ class PostgresCluster {
       return false;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port = FreePort();
+      port = FreeLoopbackPort();
       std::ofstream conf(Data() + "/postgresql.conf", std::ios::app);
       conf << "\nport = " << port << "\nlisten_addresses = '127.0.0.1'\nunix_socket_directories = ''\n"
            << "max_connections = " << options.max_connections << "\n"
@@ -129,20 +144,6 @@ class PostgresCluster {
       }
     }
     return best;
-  }
-
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port = ntohs(a.sin_port);
-    close(s);
-    return port;
   }
 
   // Runs a PostgreSQL tool (as the postgres user under root), its output into the folder's tool.log.

@@ -387,24 +387,31 @@ class Balancer {
     std::ifstream in(RepoDir() + "/server/deploy/haproxy.cfg");
     std::stringstream text;
     text << in.rdbuf();
-    port = 20000 + static_cast<int>(std::random_device()() % 20000);
-    std::string config = std::regex_replace(text.str(), std::regex("bind 127\\.0\\.0\\.1:8600"),
-                                            "bind 127.0.0.1:" + std::to_string(port));
-    config = std::regex_replace(config, std::regex("\n  server game[^\n]*"), "");
-    for (size_t i = 0; i < ports.size(); ++i)
-      config += "  server game" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
-    std::string path = dir + "/haproxy.cfg";
-    std::ofstream(path) << config;
-    _pid = fork();
-    if (_pid == 0) {
-      execlp("haproxy", "haproxy", "-q", "-f", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    httplib::Client http("127.0.0.1", port);
-    for (int i = 0; i < 100 && !ready; ++i) {
-      auto res = http.Get("/health");
-      ready = res && res->status == 200;
-      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A port another test took between the pick and the bind makes HAProxy exit: then another port.
+    for (int attempt = 0; attempt < 5 && !ready; ++attempt) {
+      port = e2e_test::FreeLoopbackPort();
+      std::string config = std::regex_replace(text.str(), std::regex("bind 127\\.0\\.0\\.1:8600"),
+                                              "bind 127.0.0.1:" + std::to_string(port));
+      config = std::regex_replace(config, std::regex("\\n  server game[^\\n]*"), "");
+      for (size_t i = 0; i < ports.size(); ++i)
+        config += "  server game" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
+      std::string path = dir + "/haproxy.cfg";
+      std::ofstream(path) << config;
+      _pid = fork();
+      if (_pid == 0) {
+        execlp("haproxy", "haproxy", "-q", "-f", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      httplib::Client http("127.0.0.1", port);
+      for (int i = 0; i < 100 && !ready; ++i) {
+        if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+          _pid = -1;  // exited: the port was taken
+          break;
+        }
+        auto res = http.Get("/health");
+        ready = res && res->status == 200;
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
   }
   ~Balancer() {
