@@ -71,6 +71,19 @@ void Engine::SetPaused(bool paused) {
 
 // The order of a frame, in one place.
 void Engine::RunFrame(float dt) {
+  // CORVELLA_FRAME_TIMES=1: every frame over 33 ms is reported (stderr), windowed or driven.
+  static const bool timing = std::getenv("CORVELLA_FRAME_TIMES") != nullptr;
+  const Uint64 started = timing ? SDL_GetPerformanceCounter() : 0;
+  RunFrameSteps(dt);
+  if (!timing) return;
+  double spent = static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
+  if (spent > 0.033)
+    std::fprintf(stderr, "engine: frame %llu took %.1f ms\n",
+                 static_cast<unsigned long long>(_scene->Time().frame), spent * 1000);
+}
+
+void Engine::RunFrameSteps(float dt) {
   Scene& scene = *_scene;
   scene.BeginFrame(dt);
   // 1. Input.
@@ -144,7 +157,7 @@ int Engine::Run() {
   constexpr double kFrame = 1.0 / 60.0;
   constexpr double kMaxDelta = 1.0 / 3.0;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  // CORVELLA_FRAME_TIMES=1: when the first frame showed, and every frame over 33 ms (stderr).
+  // CORVELLA_FRAME_TIMES=1: when the first frame showed (stderr); RunFrame reports slow frames.
   const bool timing = std::getenv("CORVELLA_FRAME_TIMES") != nullptr;
   uint64_t frames = 0;
   Uint64 last = SDL_GetPerformanceCounter();
@@ -156,9 +169,6 @@ int Engine::Run() {
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
     if (timing && ++frames == 1)
       std::fprintf(stderr, "engine: first frame presented %.3f s after exec\n", SecondsSinceExec());
-    else if (timing && spent > 0.033)
-      std::fprintf(stderr, "engine: frame %llu took %.1f ms\n", static_cast<unsigned long long>(frames),
-                   spent * 1000);
     if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
   }
   return 0;

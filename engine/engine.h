@@ -72,6 +72,7 @@ class Engine {
   bool Screenshot(const std::string& path);
 
  private:
+  void RunFrameSteps(float dt);
   explicit Engine(const EngineOptions& options);
   void Draw();
 
