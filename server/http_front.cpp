@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace server {
 namespace {
@@ -239,10 +241,10 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
   for (int i = 0; i < _limits.workers; ++i) _workers.emplace_back([this] { Work(); });
   // The loops share the listening socket.
   _daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &HttpFrontAccess::Answer,
-      this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(loops),
-      MHD_OPTION_NOTIFY_COMPLETED, &HttpFrontAccess::Completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-      &HttpFrontAccess::Connected, nullptr, MHD_OPTION_CONNECTION_LIMIT,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0, nullptr, nullptr,
+      &HttpFrontAccess::Answer, this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE,
+      static_cast<unsigned>(loops), MHD_OPTION_NOTIFY_COMPLETED, &HttpFrontAccess::Completed, nullptr,
+      MHD_OPTION_NOTIFY_CONNECTION, &HttpFrontAccess::Connected, nullptr, MHD_OPTION_CONNECTION_LIMIT,
       static_cast<unsigned>(_limits.total_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
       static_cast<unsigned>(_limits.connections_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       _limits.head_bytes + 16 * 1024, MHD_OPTION_CONNECTION_TIMEOUT,
@@ -261,7 +263,17 @@ void HttpFront::Stop() {
   // The workers finish what is queued and unpark it; requests parked after that are run by their
   // loop; then the loops close everything.
   StopWorkers();
+  // Stopping the loops while one still tears down a connection (a refused flood of header lines,
+  // say) crashes the library's pool threads: stop taking connections and let those in hand finish
+  // first, for a bounded time.
+  MHD_socket listener = MHD_quiesce_daemon(_daemon);
+  for (int i = 0; i < 200; ++i) {
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(_daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    if (!info || info->num_connections == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   MHD_stop_daemon(_daemon);
+  if (listener != MHD_INVALID_SOCKET) close(listener);
   _daemon = nullptr;
 }
 
