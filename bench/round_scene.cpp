@@ -1,6 +1,8 @@
 #include "round_scene.h"
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/node.h"
@@ -11,6 +13,8 @@
 #include "engine/routine.h"
 #include "engine/tween.h"
 #include "engine/view.h"
+#include "game/core/game.h"
+#include "real_round.h"
 
 namespace bench {
 
@@ -89,9 +93,7 @@ Routine Ticker(Ref<Text> label) {
   }
 }
 
-}  // namespace
-
-RoundSceneStats BuildRoundScene(Scene& scene) {
+RoundSceneStats SyntheticRoundScene(Scene& scene) {
   Builder b{scene, {}};
   b.background = MakeSprite(1136, 640, 0, 0xFF2A4A7Au, 0xFF2A4A7Au);
   b.card = MakeSprite(120, 150, 12, 0xFFF4E8C8u, 0xFF9A6A30u);
@@ -231,6 +233,39 @@ RoundSceneStats BuildRoundScene(Scene& scene) {
   }
   b.stats.tweens = static_cast<size_t>(tweens);
   return b.stats;
+}
+
+// The nodes, labels and images under `node`.
+void Count(const Node& node, RoundSceneStats& stats) {
+  ++stats.nodes;
+  if (node.GetComponent<Text>()) ++stats.labels;
+  if (node.GetComponent<Image>()) ++stats.images;
+  for (size_t i = 0; i < node.ChildCount(); ++i) Count(node.GetChild(i), stats);
+}
+
+}  // namespace
+
+RoundSceneStats BuildRoundScene(Scene& scene) {
+  // One real round per process (a round's state is shared by every Game); more copies are the
+  // synthetic screen.
+  static std::unique_ptr<RealRound> real;
+  if (real) return SyntheticRoundScene(scene);
+  real = std::make_unique<RealRound>(scene);
+  RoundSceneStats stats;
+  game::Game& game = real->GetGame();
+  if (!real->StartRound(8)) {
+    std::fprintf(stderr, "bench: the real round did not start; the synthetic screen stands in\n");
+    return SyntheticRoundScene(scene);
+  }
+  // At its busiest: five balls on the stand, the winners board filling, cells daubed, the gauge
+  // charging, and the round kept going for as long as the benchmark runs.
+  real->SetAutoDaub(true, false);
+  real->KeepPlaying();
+  for (int frame = 0; frame < 60 * 40; ++frame) real->Step(1.0f / 60);
+  if (game.gameView) Count(*game.gameView, stats);
+  stats.tweens = scene.Tweens().Count();
+  stats.routines = scene.Routines().Count();
+  return stats;
 }
 
 }  // namespace bench

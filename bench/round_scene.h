@@ -1,7 +1,10 @@
 #pragma once
-// A synthetic scene shaped like the busiest round screen: eight cards of 30 cells, the 75-cell
-// board, the opponents list, a top bar and about 400 labels, with 50 running tweens, a few
-// routines and per-frame hooks. Sprites are generated in memory, so it needs no asset build.
+// The round screen at its busiest for the frame benchmarks: the game's own screen (bench/real_round.h)
+// on eight cards with the number board, the winners board, the power-up gauge, the ball stand and
+// its tweens, played by the game (a ball every 6 s, opponents claiming, cells daubed). The first
+// scene of the process gets it; further copies are a synthetic screen of the same shape (eight
+// cards of 30 cells, the 75-cell board, the opponents list, about 400 labels, 50 tweens), with
+// sprites generated in memory.
 
 #include <cstddef>
 #include <vector>
@@ -25,7 +28,8 @@ struct RoundSceneStats {
   std::vector<engine::Ref<engine::Text>> ball_call;  // the called ball, then the last called balls
 };
 
-// Builds the scene into `scene` (which must outlive nothing it built) and returns its counts.
+// Builds the scene into `scene` (which must outlive nothing it built) and returns its counts. The
+// real screen hands over no labels to drive: the game changes its own.
 RoundSceneStats BuildRoundScene(engine::Scene& scene);
 
 }  // namespace bench
