@@ -17,9 +17,9 @@ read -r -a CORE_SETS <<<"${SERVER_CORES:-4 5 6 7}"
 LB_CORES="${LB_CORES:-8-9}"
 LOAD_CORES="${LOAD_CORES:-10-14}"
 CLIENTS="${CLIENTS:-64}"
-PORT=$((20000 + RANDOM % 20000))
 # shellcheck source=../server/deploy/scaled-shape.sh
 source "$ROOT/server/deploy/scaled-shape.sh"
+PORT=$(free_port)
 
 # Processor time (user + system, clock ticks) the given processes have used so far.
 ticks() {
@@ -73,9 +73,9 @@ for r in $(seq "$REPEATS"); do
       for _ in $(seq 1 100); do grep -q "listening on" "$SHAPE_DIR/sqlite.log" && break; sleep 0.1; done
       SERVER_PIDS=("${SHAPE_PIDS[@]}")
     else
-      start_servers "$shape" "$((PORT + 10))" "${CORE_SETS[@]}"
+      start_servers "$shape" "${CORE_SETS[@]}"
       SERVER_PIDS=("${SHAPE_PIDS[@]}")
-      start_balancer "$PORT" "$shape" "$((PORT + 10))" "$LB_CORES"
+      start_balancer "$PORT" "$LB_CORES"
       LB_PID="${SHAPE_PIDS[-1]}"
     fi
     read -r rounds rs rd rb <<<"$(rate rounds)"

@@ -31,9 +31,9 @@ else
   start_postgres
   say "database: throwaway PostgreSQL cluster in $SHAPE_DIR (deleted on exit)"
 fi
-start_servers "$PROCESSES" "$((PORT + 10))"
-start_balancer "$PORT" "$PROCESSES" "$((PORT + 10))"
-say "$PROCESSES server processes on ports $((PORT + 11))-$((PORT + 10 + PROCESSES)), HAProxy on 127.0.0.1:$PORT"
+start_servers "$PROCESSES"
+start_balancer "$PORT"
+say "$PROCESSES server processes on ports ${SERVER_PORTS[*]}, HAProxy on 127.0.0.1:$PORT"
 
 if [ "$LOAD_SECONDS" != 0 ]; then
   for scenario in rounds quest; do
