@@ -1,4 +1,7 @@
 // corvella-server: reads the settings, opens the database and catalogue, serves until SIGINT/SIGTERM.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,13 @@ int main(int argc, char** argv) {
   }
   std::shared_ptr<server::DatabaseWatch> watch;
   if (settings.storage == "sqlite") watch = std::make_shared<server::DatabaseWatch>(settings.database_path);
+
+  // Each open connection is a file: take what the hard limit allows (the front holds up to 16,384).
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   // Block the stop signals in every thread; the main thread waits for them and then stops cleanly.
   sigset_t signals;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,15 +80,25 @@ std::string StatusLine(const std::string& answer) {
   return answer.substr(0, answer.find("\r\n"));
 }
 
-// 1,000 connections from another address, half silent and half sending their head a byte at a time,
-// leave a normal client's requests answered well within a second.
+// 1,000 connections (fewer where the file limit is low) from another address, half silent and half sending
+// their head a byte at a time, leave a normal client's requests answered well within a second.
 TEST(ServerProtection, IdleAndSlowConnectionsDoNotStarveOthers) {
+  // Both ends of 1,000 connections live in this process: room for them whatever the soft limit.
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+  setrlimit(RLIMIT_NOFILE, &files);
+  getrlimit(RLIMIT_NOFILE, &files);
+  // The server keeps at most 256 of them (its cap per address); leave room for the rest of the test.
+  const int crowd_size =
+      static_cast<int>(std::min<rlim_t>(1000, files.rlim_cur > 600 ? files.rlim_cur - 400 : 0));
+  if (crowd_size < 500) GTEST_SKIP() << "too few files allowed here (" << files.rlim_cur << ")";
   server::Settings settings = DevSettings();
   settings.threads = 4;
   TestServer server(settings);
   int port = server.Port();
   std::vector<std::unique_ptr<RawConnection>> crowd;
-  for (int i = 0; i < 1000; ++i) crowd.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
+  for (int i = 0; i < crowd_size; ++i) crowd.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
   auto deadline = Clock::now() + std::chrono::seconds(3);
   const std::string head = "GET /health HTTP/1.1\r\nHost: x\r\n";
   size_t byte = 0;
