@@ -308,6 +308,34 @@ class Game : public engine::Component {
   // "powerup_" and the kind's name in lower case; empty outside 0 to 9.
   static std::string PowerupSpriteName(int32_t powerup);
 
+  // --- Puzzle collection (progression/puzzle.cpp) ---
+  // The puzzle popup of theme `theme_index` (the current theme) on `view`; `callback` runs when it
+  // closes (close button or CONTINUE).
+  void ShowPuzzle(engine::Ref<engine::Node> view, int32_t theme_index, std::function<void()> callback);
+  // Redraws the current theme's board under `parent` and refreshes the puzzle displays.
+  void UpdatePuzzle(engine::Ref<engine::Node> parent);
+  // Every registered puzzle display of the theme (tier, pieces, cells, lobby gauge).
+  void UpdatePuzzleTexts(int32_t theme_index);
+  void UpdatePuzzleReward();
+  void AddPieces(int32_t theme_index, engine::Ref<engine::Node> button,
+                 engine::Ref<engine::Node> continue_button);
+  // The placement's answer; `continue_button` is the one remembered when the last piece went,
+  // `popup_continue` the popup's own (shown too when no cell can take the pieces left).
+  void ResultAddPieces(int32_t result, engine::Ref<engine::Node> continue_button,
+                       engine::Ref<engine::Node> popup_continue);
+  // Puts back the board from before a placement whose answer failed or was refused.
+  void RestorePuzzle();
+  // The completion popup's CONTINUE: the new tier's board, its rewards and the balances.
+  void OnPuzzleTierContinue(int32_t theme_index);
+  // Whether the theme holds pieces and its board has a cell to take one (the results chain stops
+  // reopening the puzzle otherwise).
+  bool CanPlacePieces(int32_t theme_index);
+  // The edge code (top, right, bottom, left) of cell i of an n x n board.
+  static std::string PieceCode(int32_t i, int32_t n);
+  void AddCollection(float delay);
+  // The gallery of a special theme.
+  void ShowCollection(engine::Ref<engine::Node> view, std::function<void()> callback);
+
   // --- Rules and winning patterns (round/game_rules.cpp) ---
   // The rooms' information popups over `view`; the patterns popup cycles the thirteen patterns on
   // its miniature card, one a second, until it closes.
@@ -332,15 +360,12 @@ class Game : public engine::Component {
   void RegisterNotificationChannel();
   engine::Routine RequestNotificationPermission();
   void FBLogin();
-  void AddCollection(float delay);  // puzzle collection (progression/)
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
   void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
   void ShowSetting(engine::Ref<engine::Node> view);
   void CheckQuest(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
-  void ShowPuzzle(engine::Ref<engine::Node> view, int32_t theme_index, std::function<void()> callback);
-  void ShowCollection(engine::Ref<engine::Node> view, std::function<void()> callback);
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
                     int32_t card);
   void OnReview();
@@ -487,6 +512,15 @@ class Game : public engine::Component {
   engine::Ref<engine::Node> ballStand, playerPanel, powerupGage, boost_board, card_panel;
   std::vector<engine::Ref<Animating>> boardAnimatings;
   std::vector<engine::Ref<engine::Image>> pieces;
+  // The open puzzle popup's board group, and the theme's board from before a placement in flight.
+  engine::Ref<engine::Node> puzzleBoard;
+  struct PuzzleBefore {
+    int32_t theme;
+    protocol::Text collected_piece;
+    std::vector<int32_t> puzzle;
+    int32_t piece;
+  };
+  std::optional<PuzzleBefore> _puzzleBefore;
   engine::Ref<Paging> themePaging;
   engine::Ref<LabeledImage> questNews;
   engine::Ref<TopBar> _topBar;

@@ -81,12 +81,6 @@ void Game::CheckQuest(engine::Ref<engine::Node> view) {
 void Game::ShowSocial(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "FRIENDS");
 }
-void Game::ShowPuzzle(engine::Ref<engine::Node> view, int32_t theme_index, std::function<void()>) {
-  NotBuilt(*this, view, "PUZZLE " + std::to_string(theme_index));
-}
-void Game::ShowCollection(engine::Ref<engine::Node> view, std::function<void()>) {
-  NotBuilt(*this, view, "COLLECTION");
-}
 void Game::OnCardUnlock(engine::Ref<engine::Node>, engine::Ref<engine::Node>, int32_t card) {
   NotBuilt(*this, themeView, "UNLOCK " + std::to_string(card));
 }
@@ -97,9 +91,6 @@ void Game::OnReview() {
 void Game::InitAds() {}                                              // ads (shop/)
 void Game::InitializePurchasing(const std::vector<std::string>&) {}  // store purchasing (shop/)
 void Game::FBLogin() {}                                              // social-network bridge (social/)
-
-// Puzzle collection (progression/): collection items have no collected state yet.
-void Game::AddCollection(float) {}
 
 // Notifications (core/): scheduling is not built yet.
 void Game::SendNotifications() {

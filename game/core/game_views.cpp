@@ -58,6 +58,8 @@ void Game::NetworkError(int32_t error_code, const std::string& message) {
   EndLoading();
   // A start that failed charged nothing: the chip counter shows the account again.
   if (_startRoundPending) RestoreChips();
+  // A piece placement that failed placed nothing on the server: its board goes back.
+  RestorePuzzle();
   if (error_code <= 100) return;
   // A lost server check would leave the intro without buttons: CONTINUE asks again.
   std::function<void()> retry;
