@@ -35,10 +35,12 @@ start_servers() { # N [core list per process...]
   shift
   SERVER_PORTS=()
   for i in $(seq 1 "$n"); do
-    # Port 0: each process takes a free port and prints it.
+    # Port 0: each process takes a free port and prints it. Every connection comes from the balancer's
+    # address, so the per-address connection cap is raised to the balancer's own (maxconn 4096).
     (cd "$ROOT" && exec taskset -c "${1:-0-$(($(nproc) - 1))}" "$SERVER" --settings server/dev-settings.json \
       --listen-port 0 --storage postgres --postgres-url "$PG_URL" \
-      --postgres-connections "${SERVER_CONNECTIONS:-32}" --trusted-proxies 127.0.0.1 --access-log-path off) \
+      --postgres-connections "${SERVER_CONNECTIONS:-32}" --trusted-proxies 127.0.0.1 \
+      --connections-per-address 4096 --access-log-path off) \
       >"$SHAPE_DIR/server-$i.log" 2>&1 &
     SHAPE_PIDS+=($!)
     [ $# -gt 0 ] && shift
