@@ -59,6 +59,27 @@ class Paging;
 class Player;
 class TopBar;
 
+// The chips the daily bonus popup shows for a level and the completed puzzle tiers' rewards.
+struct DailyBonusAmounts {
+  int32_t base = 0, bonus = 0, total = 0, video = 0;
+  static DailyBonusAmounts Of(int32_t level, const std::vector<protocol::PuzzleRewardData>& rewards);
+};
+
+// A video button's rewarded video: LoadAd when the button is built; ShowAd's callback gets true only
+// when the reward was earned (false: not shown). Until the ad network lands it is a stand-in whose
+// outcome the two flags below decide.
+class RewardedAdsScript : public engine::Component {
+ public:
+  void LoadAd();
+  bool IsLoaded() const;
+  void ShowAd(std::function<void(bool)> callback);
+  const char* TypeName() const override { return "RewardedAdsScript"; }
+  static inline bool standInFill = true, standInCompleted = true;
+
+ private:
+  bool _loaded = false;
+};
+
 // What the app hands the controller: the build settings and the services it sends through. The
 // app keeps ownership of the services; they outlive the Game component.
 struct GameServices {
@@ -345,7 +366,6 @@ class Game : public engine::Component {
 
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
-  void ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode);
   void CheckEvent();
   void CheckNews();
   engine::Routine RequestBannerInfo(bool show);
@@ -364,11 +384,32 @@ class Game : public engine::Component {
   void ShowProfile(engine::Ref<engine::Node> view);
   void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
   void ShowSetting(engine::Ref<engine::Node> view);
-  void CheckQuest(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
                     int32_t card);
   void OnReview();
+
+  // --- Daily bonus and free chips (progression/daily_bonus.cpp) ---
+  // The popup on `view`, scaling in after `delay` seconds; nothing unless a bonus is waiting.
+  void ShowDailyBonus(engine::Ref<engine::Node> view, float delay);
+  void CollectDailyBonus(int32_t adWatched);
+  // The collection's answer: only a credited one (result > 0) closes the popup and animates.
+  void ResetDailyBonus(int32_t result, const std::string& message);
+  void CollectFreeChip(int32_t chips);
+  // `count` chip icons fly from `from` (world) to the top bar's chip icon, 0.2 s apart.
+  void FlyChips(engine::Vec2 from, int32_t count);
+
+  // --- Quests (progression/quests.cpp) ---
+  void CheckQuest(engine::Ref<engine::Node> view);
+  void ShowQuest(engine::Ref<engine::Node> view);
+  void RefreshQuestList(engine::Ref<engine::Node> panel, engine::Ref<engine::Node> mask);
+  void OnClaimQuest(engine::Ref<engine::Node> panel, engine::Ref<engine::Node> mask, int32_t index);
+  void ClaimQuestReward(engine::Ref<engine::Node> claimBg, engine::Ref<engine::Node> panel,
+                        engine::Ref<engine::Node> mask, int32_t index, int32_t multiplier);
+  // The claim's answer, with the number of reward records held before it was sent: only a record
+  // this answer added is shown.
+  void ResultClaimQuest(int32_t result, engine::Ref<engine::Node> claimBg, engine::Ref<engine::Node> panel,
+                        engine::Ref<engine::Node> mask, size_t rewardsBefore);
 
   // --- Lobby (progression/main_lobby.cpp) ---
   // Builds the lobby, replacing an existing one.

@@ -30,9 +30,21 @@ const char* Flag(bool value) {
 
 }  // namespace
 
-// Daily bonus (progression/).
-void Game::ShowDailyBonus(engine::Ref<engine::Node> view, int32_t mode) {
-  Note("ShowDailyBonus(" + (view ? view->GetName() : std::string()) + "," + std::to_string(mode) + ")");
+// Rewarded videos (the ad network, shop/): a video loads at once when the flag says it fills, and
+// is watched to the end when the other says so.
+void RewardedAdsScript::LoadAd() {
+  Note("LoadAd");
+  _loaded = standInFill;
+}
+bool RewardedAdsScript::IsLoaded() const {
+  return _loaded;
+}
+void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
+  Note("ShowAd");
+  bool shown = _loaded;
+  _loaded = false;
+  if (callback) callback(shown && standInCompleted);
+  if (shown) LoadAd();
 }
 
 // Events and news (services/).
@@ -74,9 +86,6 @@ void Game::ShowShop(engine::Ref<engine::Node> view, int32_t mode) {
 }
 void Game::ShowSetting(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "SETTINGS");
-}
-void Game::CheckQuest(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "QUESTS");
 }
 void Game::ShowSocial(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "FRIENDS");

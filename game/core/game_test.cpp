@@ -118,7 +118,9 @@ TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
   EXPECT_TRUE(ran.empty());  // nothing runs before the lobby opens
 
   // The lobby opens with the login answer, in the routine step after this frame's jobs.
-  AnswerNext("/login/loginUser", R"({"result":1,"user_packet":{"user_id":5}})");
+  // (The daily bonus is not due: its popup would queue a job of its own.)
+  AnswerNext("/login/loginUser",
+             R"({"result":1,"user_packet":{"user_id":5,"dailybonus_date":"2026-12-23 19:00:00"}})");
   game.Login("", "", "GUEST", "");
   for (int i = 0; i < 10 && !game.isLoaded; ++i) Step(0.1f);
   ASSERT_TRUE(game.isLoaded);
@@ -147,6 +149,7 @@ TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
 
 TEST_F(GameTest, JobsOfADestroyedOwnerNeverRun) {
   Game& game = Boot();
+  game.dailyBonus_time = _clock.NowUtc() + std::chrono::hours(1);  // no bonus popup job
   game.OpenGame();
   auto& scene = _engine->GetScene();
   engine::Node& kept = scene.CreateNode("Kept Popup", game.mainView.Get());
@@ -349,23 +352,14 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
   const std::string reminder =
       "SendNotification(1,3600,⭐Daily Bonus is ready!!,▶️Come back to Corvella⭐!)";
   const Case cases[] = {
-      {"bonus ready",
-       true,
-       milliseconds(3600700),
-       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
+      {"bonus ready", true, milliseconds(3600700), {"SendNotifications", "CheckEvent", "CheckNews"}},
       {"bonus in an hour and a bit: whole seconds",
        false,
        milliseconds(3600700),
        {"SendNotifications", "CheckEvent", reminder, "CheckNews"}},
       // The lobby's countdown has run out as it is built: the bonus is ready at once.
-      {"bonus due now",
-       false,
-       milliseconds(0),
-       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
-      {"bonus overdue",
-       false,
-       milliseconds(-5000),
-       {"SendNotifications", "CheckEvent", "ShowDailyBonus(MainView,1)", "CheckNews"}},
+      {"bonus due now", false, milliseconds(0), {"SendNotifications", "CheckEvent", "CheckNews"}},
+      {"bonus overdue", false, milliseconds(-5000), {"SendNotifications", "CheckEvent", "CheckNews"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +371,11 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
     StandInCalls().clear();
     game.OpenGame();
     EXPECT_EQ(StandInCalls(), c.calls);
+    // A waiting bonus shows its popup a second after the lobby.
+    const bool popup = c.daily_bonus || c.bonus_in <= milliseconds(0);
+    EXPECT_TRUE(FindAll("Daily Bonus").empty());
+    StepFrames(70);
+    EXPECT_EQ(!FindAll("Daily Bonus").empty(), popup);
   }
 }
 
@@ -479,7 +478,7 @@ TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
        2,
        true,
        {},
-       {"ShowDailyBonus(MainView,1)", "CheckEvent", "CheckNews"},  // the lobby's page: main_lobby_test
+       {"CheckEvent", "CheckNews"},  // the lobby's page: main_lobby_test
        4},
   };
   for (const auto& c : cases) {
@@ -504,6 +503,8 @@ TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
       EXPECT_EQ(random.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 1}, {0, 99}}));
     }
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), c.stored_after);
+    StepFrames(70);
+    EXPECT_EQ(!FindAll("Daily Bonus").empty(), c.daily_bonus);
   }
 }
 

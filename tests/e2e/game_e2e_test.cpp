@@ -98,6 +98,12 @@ TEST(GameEndToEnd, ANewGuestSeesTheLobby) {
   auto gauge = driver.Describe(TILES + "/Theme Button[2]/Puzzle/Gage BG/Gage");
   EXPECT_EQ(gauge["found"], true) << gauge.dump();
 
+  // A new guest's first bonus is due: its popup covers the lobby until it is collected.
+  ASSERT_TRUE(session.WaitFor("MainView/Daily Bonus/Popup/Collect Button", 5));
+  session.Advance(0.5f);  // scaled in
+  ASSERT_TRUE(driver.Tap("MainView/Daily Bonus/Popup/Collect Button"));
+  ASSERT_TRUE(session.RunUntil([&] { return !driver.Find("MainView/Daily Bonus"); }, 5));
+
   // The arrows page through the tiles, and back.
   game::Paging& paging = *session.GetGame().themePaging;
   const int first = paging.CurrentPage();
