@@ -565,7 +565,7 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& url, i
             "NOT NULL)");
         break;
       } catch (const StorageError&) {
-        if (attempt >= 20) throw;  // two first starts racing on the catalogue: look again shortly
+        if (attempt >= 20) throw;  // first starts racing on the system catalogue: look again shortly
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }
@@ -600,7 +600,6 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& url, i
     return nullptr;
   }
   storage->_idle.push_back(std::move(c));
-  storage->_out = 0;
   return storage;
 }
 
