@@ -25,6 +25,8 @@ const char* const CLIENT_USAGE =
     "                      18446744073709551615, for repeatable runs (default: a fresh seed)\n"
     "  --data-dir DIR      where the settings and the device id live\n"
     "                      (default $XDG_DATA_HOME/corvella, else ~/.local/share/corvella)\n"
+    "  --social-account ID the sandbox social account a Facebook login picks without asking\n"
+    "                      (headless runs; windowed, a sign-in sheet lists the accounts)\n"
     "  --settings FILE     the build settings file: server address, cipher key, settings secrets\n"
     "                      (default: the installed one, else app/dev-settings.json of the source tree)\n"
     "  --version           print the version and exit\n"
@@ -88,6 +90,10 @@ ParseOutcome ParseClientArguments(int argc, const char* const* argv, ClientOptio
       if (!value(options.server_url)) return ParseOutcome::UsageError;
       if (options.server_url.empty())
         return bad(options.server_url, "an address such as http://127.0.0.1:8600");
+    } else if (name == "--social-account") {
+      std::string id;
+      if (!value(id)) return ParseOutcome::UsageError;
+      options.social_account = id;
     } else if (name == "--headless") {
       if (!flag()) return ParseOutcome::UsageError;
       options.headless = true;

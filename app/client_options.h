@@ -17,7 +17,8 @@ struct ClientOptions {
   int height = 640;
   std::optional<uint64_t> seed;
   std::string data_dir;
-  std::string settings;  // empty: the default settings file (see DefaultSettingsFile)
+  std::optional<std::string> social_account;  // "": a login cancels
+  std::string settings;                       // empty: the default settings file (see DefaultSettingsFile)
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

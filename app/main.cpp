@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
+#include "platform/social/social_sdk.h"
 
 namespace {
 
@@ -111,11 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvella: %s\n", error.c_str());
     return 2;
   }
-  if (!options.server_url.empty()) {
-    settings->server_url = options.server_url;
-    while (!settings->server_url.empty() && settings->server_url.back() == '/')
-      settings->server_url.pop_back();
-  }
+  game::FollowServer(*settings, options.server_url.empty() ? settings->server_url : options.server_url);
 
   if (!options.data_dir.empty()) platform::SetDataDirectory(options.data_dir);
   platform::EnsureDirectoryReportingOnce(platform::DataDirectory());  // says so once when it cannot
@@ -171,10 +168,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvella: the settings store could not derive its keys; settings are not kept\n");
 
   platform::CurlTransport transport;
+  // The sandbox social network; its access token is kept in the enciphered settings store.
+  platform::SandboxSocialSettings social;
+  social.graph_url = settings->graph_url;
+  social.scripted_account = options.social_account;  // none: the sign-in sheet asks
+  social.load_token = [] { return game::SecurityPlayerPrefs::GetString("FBAccessToken", ""); };
+  social.save_token = [](const std::string& token) {
+    game::SecurityPlayerPrefs::SetString("FBAccessToken", token);
+  };
+  platform::SandboxSocialSdk socialSdk(transport, social);
+
   game::GameServices services;
   services.settings = *settings;
   services.transport = &transport;
   services.device = &device;
+  services.social = &socialSdk;
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 
   int code = 0;

@@ -114,6 +114,12 @@ void GameServer::Graph(const HttpRequest& req, HttpResponse& res) {
     res.Set(page + "</ul></body></html>", "text/html; charset=utf-8");
     return;
   }
+  if (rest == "login/accounts") {  // the same list for the client's login sheet
+    nlohmann::json data = nlohmann::json::array();
+    for (const auto& a : _social.Accounts()) data.push_back({{"id", a.id}, {"name", a.name}});
+    res.Set(nlohmann::json{{"data", data}}.dump(), "application/json");
+    return;
+  }
   if (rest == "login/token") {
     const std::string& id = req.Param("id");
     if (!_social.Exists(id)) {

@@ -12,6 +12,7 @@
 #include "engine/render/mask.h"
 #include "engine/render/render_test_support.h"
 #include "engine/render/resources.h"
+#include "engine/render/round_texture.h"
 #include "engine/render/software_renderer.h"
 #include "engine/render/text.h"
 #include "engine/render/window_renderer.h"
@@ -315,3 +316,18 @@ TEST(Texture, DecodesAndSavesPictures) {
 
 }  // namespace
 }  // namespace engine
+
+TEST(Texture, RoundCopyKeepsTheCentreAndClearsTheCorners) {
+  auto square = engine::Texture::Create(40, 30);  // not square: the centred 30 x 30 is cut
+  SDL_FillRect(square->Surface(), nullptr, 0xFF3366CCu);
+  auto round = engine::RoundTexture(square);
+  ASSERT_TRUE(round);
+  EXPECT_EQ(round->Width(), 30);
+  EXPECT_EQ(round->Height(), 30);
+  EXPECT_EQ(round->PixelAt(15, 15), 0xFF3366CCu);
+  EXPECT_EQ(round->PixelAt(0, 0) >> 24, 0u);
+  EXPECT_EQ(round->PixelAt(29, 29) >> 24, 0u);
+  EXPECT_EQ(round->PixelAt(15, 0) & 0x00FFFFFFu, 0x3366CCu);  // the edge keeps its colour
+  EXPECT_GT(round->PixelAt(15, 0) >> 24, 0u);
+  EXPECT_FALSE(engine::RoundTexture(nullptr));
+}

@@ -37,6 +37,19 @@ bool ReadHex(const std::string& text, std::vector<uint8_t>& out) {
 
 }  // namespace
 
+void FollowServer(BuildSettings& settings, std::string server_url) {
+  while (!server_url.empty() && server_url.back() == '/') server_url.pop_back();
+  const std::string old = settings.server_url;
+  auto move = [&](std::string& url) {
+    if (!old.empty() && url.starts_with(old) && (url.size() == old.size() || url[old.size()] == '/'))
+      url = server_url + url.substr(old.size());
+  };
+  move(settings.cross_url);
+  move(settings.graph_url);
+  settings.server_url = server_url;
+  if (!settings.graph_url.empty() && settings.graph_url.back() != '/') settings.graph_url += '/';
+}
+
 std::optional<BuildSettings> ParseBuildSettings(const std::string& text, std::string* error) {
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) {

@@ -26,6 +26,10 @@ struct BuildSettings {
   std::string support_email;
 };
 
+// Points the settings at another game server: the services that lived on the old server's
+// address (graph, cross-promotion) move with it. The graph base ends in "/".
+void FollowServer(BuildSettings& settings, std::string server_url);
+
 // Reads a settings file (a JSON object; "prefs_salt" as 16 hexadecimal digits). Every member is
 // required, so a build never runs with a half-filled configuration. On failure returns none and
 // says in `error` which member is wrong and what is expected.

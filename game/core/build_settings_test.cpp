@@ -46,3 +46,31 @@ TEST(BuildSettingsTest, TheCommittedDevelopmentSettingsLoad) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST(BuildSettingsTest, AnotherServerMovesTheServicesThatLivedOnTheOldOne) {
+  BuildSettings s;
+  s.server_url = "http://127.0.0.1:8600";
+  s.graph_url = "http://127.0.0.1:8600/graph";
+  s.cross_url = "http://127.0.0.1:8600/cross/banner";
+  s.review_url = "https://corvella.example/store";
+  FollowServer(s, "http://127.0.0.1:41234/");
+  EXPECT_EQ(s.server_url, "http://127.0.0.1:41234");
+  EXPECT_EQ(s.graph_url, "http://127.0.0.1:41234/graph/");
+  EXPECT_EQ(s.cross_url, "http://127.0.0.1:41234/cross/banner");
+  EXPECT_EQ(s.review_url, "https://corvella.example/store");
+
+  // A service elsewhere, or on a server whose address only starts alike, stays where it is.
+  BuildSettings t;
+  t.server_url = "http://127.0.0.1:86";
+  t.graph_url = "http://127.0.0.1:8600/graph/";
+  t.cross_url = "https://cross.example/x";
+  FollowServer(t, "http://127.0.0.1:9");
+  EXPECT_EQ(t.graph_url, "http://127.0.0.1:8600/graph/");
+  EXPECT_EQ(t.cross_url, "https://cross.example/x");
+}
+
+}  // namespace
+}  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/render/resources.h"
 #include "engine/scene.h"
 #include "game/core/security_player_prefs.h"
+#include "game/social/facebook_script.h"
 #include "platform/clock.h"
 #include "platform/device/device.h"
 #include "platform/http/transport.h"
@@ -76,6 +77,21 @@ void Game::Awake() {
     if (self && self->_services.transport) self->_services.transport->Pump();
   });
   // Escape and the phone's back key, when no input field takes them.
+  // The social-network bridge of the scene: the login and the player's own picture. While the
+  // SDK's sign-in sheet covers the game, the game's time stands still.
+  if (_services.social) {
+    _facebookScript =
+        engine::Ref<FacebookScript>(GetNode().AddComponent<FacebookScript>().Init(_services.social));
+    _services.social->SetAccountPicker(
+        [self = engine::Ref<Game>(this)](const std::vector<platform::SocialAccount>& accounts,
+                                         platform::SocialSdk::PickDone done) {
+          if (self) {
+            self->ShowSignInSheet(accounts, std::move(done));
+          } else {
+            done(std::nullopt);
+          }
+        });
+  }
   GetScene().Events().SetKeyListener([self = engine::Ref<Game>(this)](engine::Key key) {
     if (self && (key == engine::Key::Escape || key == engine::Key::Back)) self->OnBackKey();
   });

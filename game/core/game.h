@@ -23,6 +23,7 @@
 #include "engine/routine.h"
 #include "game/core/build_settings.h"
 #include "game/core/date_time.h"
+#include "platform/social/social_sdk.h"
 #include "protocol/records.h"
 
 namespace engine {
@@ -36,6 +37,7 @@ class Text;
 
 namespace platform {
 class Device;
+class SocialSdk;
 class Transport;
 }  // namespace platform
 
@@ -86,6 +88,7 @@ struct GameServices {
   BuildSettings settings;
   platform::Transport* transport = nullptr;  // every request of the game goes through it
   platform::Device* device = nullptr;        // identity, screen, links, clipboard
+  platform::SocialSdk* social = nullptr;     // the social network (none: no social features)
 };
 
 // Design-unit screen metrics for a screen of `width` x `height` pixels whose safe area is
@@ -379,7 +382,31 @@ class Game : public engine::Component {
                         const std::string& message);
   void RegisterNotificationChannel();
   engine::Routine RequestNotificationPermission();
+  // The intro's Facebook button: the bridge's login, its token into Login(token).
   void FBLogin();
+
+  // --- Social: sign-in sheet, gift screen, gifts (social/) ---
+  // The gift screen's selection of recipients (indices into _friendData, in selection order) and
+  // the friends' toggle objects in _friendData order.
+  struct GiftSelection {
+    std::vector<int32_t> friend_list;
+    std::vector<engine::Ref<engine::Node>> friend_object;
+  };
+  // The sandbox SDK's sign-in sheet over the game: one button per account, and Cancel.
+  void ShowSignInSheet(const std::vector<platform::SocialAccount>& accounts,
+                       platform::SocialSdk::PickDone done);
+  void AddFriend(GiftSelection& selection, int32_t friend_index, bool is_on);
+  void SendRequest(const std::shared_ptr<GiftSelection>& selection);
+  void SendGift(const std::vector<std::string>& tos, const std::shared_ptr<GiftSelection>& selection);
+  void UpdateFriendList(const std::vector<std::string>& tos, const std::shared_ptr<GiftSelection>& selection);
+  // The cover of a friend served today, counting down to the next 00:00 UTC.
+  void AddGiftCoolDown(const std::shared_ptr<GiftSelection>& selection, int32_t friend_index);
+  void OpenGift();
+  void ShowGift(int32_t result, const std::string& message);
+  // A picture of a social id into `image`, round: from the picture cache when there, else from
+  // `bridge` (then kept in the cache). Ids that are not plain digit ids are never asked for.
+  void LoadProfilePicture(engine::Ref<FacebookScript> bridge, const std::string& facebook_id,
+                          engine::Ref<engine::Image> image, bool cache);
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
   void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
@@ -602,6 +629,7 @@ class Game : public engine::Component {
   // Services the app handed over.
   platform::Transport& Transport() const { return *_services.transport; }
   platform::Device& Device() const { return *_services.device; }
+  platform::SocialSdk* Social() const { return _services.social; }
 
  private:
   void ComputeScreenMetrics();

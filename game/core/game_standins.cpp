@@ -87,9 +87,6 @@ void Game::ShowShop(engine::Ref<engine::Node> view, int32_t mode) {
 void Game::ShowSetting(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "SETTINGS");
 }
-void Game::ShowSocial(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "FRIENDS");
-}
 void Game::OnCardUnlock(engine::Ref<engine::Node>, engine::Ref<engine::Node>, int32_t card) {
   NotBuilt(*this, themeView, "UNLOCK " + std::to_string(card));
 }
@@ -99,7 +96,6 @@ void Game::OnReview() {
 
 void Game::InitAds() {}                                              // ads (shop/)
 void Game::InitializePurchasing(const std::vector<std::string>&) {}  // store purchasing (shop/)
-void Game::FBLogin() {}                                              // social-network bridge (social/)
 
 // Notifications (core/): scheduling is not built yet.
 void Game::SendNotifications() {

@@ -51,6 +51,7 @@ Game& GameFixture::Create() {
   services.settings.cipher_key = TEST_KEY;
   services.transport = &_transport;
   services.device = _device.get();
+  services.social = _social;
   engine::Node& node = _engine->GetScene().CreateNode("Game");
   _game = &node.AddComponent<Game>(std::move(services));
   return *_game;

@@ -102,6 +102,7 @@ class GameFixture : public ::testing::Test {
   std::unique_ptr<platform::Device> _device;
   std::unique_ptr<platform::PreferenceStore> _store;
   std::unique_ptr<engine::Engine> _engine;
+  platform::SocialSdk* _social = nullptr;  // set before Create() to give the game a social network
   Game* _game = nullptr;
 };
 

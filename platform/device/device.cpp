@@ -13,9 +13,11 @@ Device::Device(DeviceSettings settings, DeviceMode mode) : _settings(std::move(s
   if (mode == DeviceMode::System) {
     _clipboard = Clipboard::ForCurrentSystem();
     _opener = std::make_unique<SystemUrlOpener>();
+    _share = std::make_unique<ClipboardShare>([this](const std::string& text) { _clipboard->SetText(text); });
   } else {
     _clipboard = std::make_unique<MemoryClipboard>();
     _opener = std::make_unique<RecordingUrlOpener>();
+    _share = std::make_unique<RecordingShare>();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/device/clipboard.h"
 #include "platform/device/screen_metrics.h"
+#include "platform/device/share_service.h"
 #include "platform/device/url_opener.h"
 
 struct SDL_Window;
@@ -51,6 +52,10 @@ class Device {
   UrlOpener& GetUrlOpener() { return *_opener; }
   void SetUrlOpener(std::unique_ptr<UrlOpener> opener) { _opener = std::move(opener); }
 
+  // The share chooser (windowed: the clipboard; headless: recorded).
+  ShareService& GetShare() { return *_share; }
+  void SetShare(std::unique_ptr<ShareService> share) { _share = std::move(share); }
+
   std::filesystem::path CacheDirectory() const;
 
  private:
@@ -61,6 +66,7 @@ class Device {
   SDL_Window* _window = nullptr;
   std::unique_ptr<Clipboard> _clipboard;
   std::unique_ptr<UrlOpener> _opener;
+  std::unique_ptr<ShareService> _share;
 };
 
 }  // namespace platform
