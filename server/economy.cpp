@@ -25,7 +25,7 @@ Economy::Economy(const Settings& settings, const Catalogue& catalogue, Storage& 
       _storage(storage),
       _clock(clock),
       _social(social),
-      _receipts(settings.store_receipt_key) {}
+      _receipts(settings.store_public_key) {}
 
 void Economy::Change(StorageSession& s, Account& a, const char* reason, int64_t chip, int64_t coin,
                      int64_t key) {

@@ -54,8 +54,11 @@ protocol::Packet Economy::SetIAPurchase(Call& call) {
   s->Begin();
   auto a = Caller(*s, call);
   if (!a) return Refusal("Unknown user.");
-  // A transaction is credited once; a replay (a retry after a lost answer) succeeds without credit.
-  if (!s->PurchaseSeen(transaction)) {
+  // A transaction is credited once; a replay by its buyer (a retry after a lost answer) succeeds
+  // without credit, and another account cannot claim it.
+  int32_t owner = s->PurchaseOwner(transaction);
+  if (owner != 0 && owner != a->user_id) return Refusal("The purchase belongs to another account.");
+  if (owner == 0) {
     s->RecordPurchase(transaction, a->user_id, store_id, _clock.Now());
     Change(*s, *a, "store purchase", chip, coin, 0);
     s->UpdateAccount(*a);

@@ -461,9 +461,9 @@ class PostgresSession : public StorageSession {
     Run("DELETE FROM gifts_sent WHERE from_user = $1 AND day < $2", {from_user, day});
   }
 
-  bool PurchaseSeen(const std::string& transaction_id) override {
-    Rows r(Run("SELECT 1 FROM purchases WHERE transaction_id = $1", {transaction_id}));
-    return r.Count() > 0;
+  int32_t PurchaseOwner(const std::string& transaction_id) override {
+    Rows r(Run("SELECT user_id FROM purchases WHERE transaction_id = $1", {transaction_id}));
+    return r.Count() > 0 ? static_cast<int32_t>(r.Int(0, 0)) : 0;
   }
   void RecordPurchase(const std::string& transaction_id, int32_t user_id, const std::string& store_id,
                       int64_t at) override {

@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include "server/store_receipts.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +78,8 @@ const std::vector<Option>& Options() {
       TEXT_OPTION(client_store_url, "store page the update popup opens"),
       TEXT_OPTION(social_token_secret, "secret signing sandbox social-network access tokens (secret)"),
       INT_OPTION(social_token_hours, "lifetime of sandbox social-network access tokens in hours"),
-      TEXT_OPTION(store_receipt_key, "HMAC-SHA256 key of sandbox store receipts (secret)"),
+      TEXT_OPTION(store_public_key,
+                  "the store's Ed25519 public key checking receipts, 64 hexadecimal digits"),
       TEXT_OPTION(support_email, "support address shown on the privacy page"),
   };
   return options;
@@ -235,7 +238,7 @@ std::optional<std::string> Settings::Validate() const {
     return "cipher_key must be 32 characters, not " + std::to_string(cipher_key.size()) +
            " (\"cipher_key\" in the settings file, or --cipher-key)";
   if (social_token_secret.size() < 16) return "social_token_secret must be at least 16 characters";
-  if (store_receipt_key.size() < 16) return "store_receipt_key must be at least 16 characters";
+  if (!StoreReceipts(store_public_key).HasKey()) return "store_public_key must be 64 hexadecimal digits";
   if (listen_port < 0 || listen_port > 65535) return "listen_port must be 0 to 65535";
   if (threads < 1 || threads > 256) return "threads must be 1 to 256";
   if (storage != "sqlite" && storage != "postgres") return "storage must be sqlite or postgres";

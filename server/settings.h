@@ -50,7 +50,7 @@ struct Settings {
   std::string client_store_url = "https://corvella.example/store";
   std::string social_token_secret;  // signs sandbox social-network access tokens
   int social_token_hours = 24 * 30;
-  std::string store_receipt_key;  // HMAC-SHA256 key of sandbox store receipts
+  std::string store_public_key;  // the store's Ed25519 public key (hex) that receipts are checked with
   std::vector<SandboxSocialAccount> social_accounts;
   std::string support_email = "support@corvella.example";
 

@@ -484,10 +484,10 @@ class SqliteSession : public StorageSession {
     Query(C(), "DELETE FROM gifts_sent WHERE from_user = ? AND day < ?").Bind(from_user).Bind(day).Run();
   }
 
-  bool PurchaseSeen(const std::string& transaction_id) override {
-    Query q(C(), "SELECT 1 FROM purchases WHERE transaction_id = ?");
+  int32_t PurchaseOwner(const std::string& transaction_id) override {
+    Query q(C(), "SELECT user_id FROM purchases WHERE transaction_id = ?");
     q.Bind(transaction_id);
-    return q.Step();
+    return q.Step() ? static_cast<int32_t>(q.Int(0)) : 0;
   }
   void RecordPurchase(const std::string& transaction_id, int32_t user_id, const std::string& store_id,
                       int64_t at) override {

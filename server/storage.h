@@ -139,7 +139,8 @@ class StorageSession {
   virtual void MarkGiftSent(int32_t from_user, const std::string& to_social, int64_t day) = 0;
 
   // Store transactions already credited (exactly-once crediting).
-  virtual bool PurchaseSeen(const std::string& transaction_id) = 0;
+  // The account that was credited with a transaction; 0 when it was never credited.
+  virtual int32_t PurchaseOwner(const std::string& transaction_id) = 0;
   virtual void RecordPurchase(const std::string& transaction_id, int32_t user_id, const std::string& store_id,
                               int64_t at) = 0;
 

@@ -35,11 +35,13 @@ struct Options {
   double rate = 0;  // total requests per second; 0 = as fast as possible
   std::string scenario = "rounds";
   std::string settings_path = "server/dev-settings.json";
+  std::string store_key_path = "sandbox/dev-store.json";
 };
 
 const char* const USAGE =
     "usage: corvella-load --port N [--host H] [--clients N] [--seconds S] [--rate R]\n"
-    "                     [--scenario rounds|mixed|quest|health] [--settings FILE]\n\n"
+    "                     [--scenario rounds|mixed|quest|health] [--settings FILE]\n"
+    "                     [--store-key FILE]\n\n"
     "Plays N guest players against a running corvella-server.\n"
     "  --port N        the port corvella-server listens on (required)\n"
     "  --host H        its address (default 127.0.0.1)\n"
@@ -51,7 +53,9 @@ const char* const USAGE =
     "  mixed   rounds plus coin purchases, store purchases, free chips, quest lists and claims\n"
     "  quest   the read-only quest list\n"
     "  health  the bare /health answer (the HTTP layer's ceiling)\n"
-    "  --settings FILE the server's settings file, for the cipher and receipt keys\n"
+    "  --settings FILE the server's settings file, for the cipher key\n"
+    "  --store-key FILE the sandbox store's key file, to sign purchase receipts\n"
+    "                  (default sandbox/dev-store.json)\n"
     "                  (default server/dev-settings.json)\n"
     "  --version       print the version and exit\n"
     "  --help          this text\n"
@@ -87,13 +91,9 @@ struct Stats {
 
 class Player {
  public:
-  Player(const Options& o, const server::Settings& s, int index, Stats& stats)
-      : _o(o),
-        _key(s.cipher_key),
-        _receipts(s.store_receipt_key),
-        _index(index),
-        _stats(stats),
-        _http(o.host, o.port) {
+  Player(const Options& o, const server::Settings& s, const server::StoreReceiptSigner& store, int index,
+         Stats& stats)
+      : _o(o), _key(s.cipher_key), _receipts(store), _index(index), _stats(stats), _http(o.host, o.port) {
     _http.set_keep_alive(true);
     _http.set_tcp_nodelay(true);
     _http.set_read_timeout(30, 0);
@@ -207,7 +207,7 @@ class Player {
 
   const Options& _o;
   std::string _key;
-  server::StoreReceipts _receipts;
+  const server::StoreReceiptSigner& _receipts;
   int _index;
   Stats& _stats;
   httplib::Client _http;
@@ -269,6 +269,8 @@ int main(int argc, char** argv) {
                      v.c_str());
     } else if (a == "--settings") {
       o.settings_path = v;
+    } else if (a == "--store-key") {
+      o.store_key_path = v;
     } else {
       std::fprintf(stderr, "corvella-load: unknown option '%s' (corvella-load --help lists the options)\n",
                    a.c_str());
@@ -290,8 +292,15 @@ int main(int argc, char** argv) {
 
   Stats stats;
   std::vector<std::thread> threads;
+  auto store = server::StoreReceiptSigner::FromFile(o.store_key_path, &error);
+  if (!store) {
+    std::fprintf(stderr, "corvella-load: %s (pass --store-key with the sandbox store's key file)\n",
+                 error.c_str());
+    return 2;
+  }
   std::vector<std::unique_ptr<Player>> players;
-  for (int i = 0; i < o.clients; ++i) players.push_back(std::make_unique<Player>(o, settings, i, stats));
+  for (int i = 0; i < o.clients; ++i)
+    players.push_back(std::make_unique<Player>(o, settings, *store, i, stats));
   std::atomic<int> ready{0};
   for (auto& p : players) threads.emplace_back([&p, &ready] { ready += p->Prepare() ? 1 : 0; });
   for (auto& t : threads) t.join();

@@ -534,6 +534,16 @@ TEST_F(ServerApi, StorePurchaseIsVerifiedAndCreditedExactlyOnce) {
   ASSERT_EQ(offer.result, 1);
   EXPECT_EQ(offer.user_packet->coin, 5000 + 10000);
   EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM purchases"), 2);
+
+  // Another account sending the same receipt is refused and credited nothing.
+  auto thief = server.Guest("dev-iap-other");
+  auto stolen = server.Send(
+      "/shop/setIAPurchase",
+      {S(thief.user_id), chip3, "2027-01-10 12:00:00", "T1", "google", "com.quenvale.corvella", "1.1.1"},
+      Receipt(chip3, "T1"));
+  EXPECT_EQ(stolen.result, 0);
+  EXPECT_EQ(server.Account(thief.user_id).chip, 100);
+  EXPECT_EQ(server.Account(u.user_id).chip, 100 + 432 + 100);  // the pack and the offer
 }
 
 TEST_F(ServerApi, GiftsGoToFriendsOnceADayAndOpenIntoTheBalance) {

@@ -34,7 +34,7 @@ TEST(ServerDurability, KilledDuringLoadLosesNothingAcknowledged) {
   file["catalogue_path"] = RepoDir() + "/server/catalogue.json";
   std::string settings_path = dir + "/settings.json";
   std::ofstream(settings_path) << file.dump();
-  server::StoreReceipts receipts(settings.store_receipt_key);
+  server::StoreReceiptSigner receipts = DevStoreSigner();
 
   std::vector<Player> players(6);
   for (size_t i = 0; i < players.size(); ++i) players[i].device = "durable-" + std::to_string(i);

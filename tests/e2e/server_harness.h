@@ -44,6 +44,14 @@ inline server::Settings DevSettings() {
   return s;
 }
 
+// The sandbox store's development key: tests play the store that signs receipts.
+inline server::StoreReceiptSigner DevStoreSigner() {
+  std::string error;
+  auto signer = server::StoreReceiptSigner::FromFile(RepoDir() + "/sandbox/dev-store.json", &error);
+  EXPECT_TRUE(signer) << error;
+  return signer ? std::move(*signer) : server::StoreReceiptSigner("");
+}
+
 inline std::string TempDir() {
   std::random_device rd;
   auto dir = std::filesystem::temp_directory_path() /
@@ -143,7 +151,7 @@ class TestServer {
       }
     }
     key = settings.cipher_key;
-    receipts = std::make_unique<server::StoreReceipts>(settings.store_receipt_key);
+    receipts = std::make_unique<server::StoreReceiptSigner>(DevStoreSigner());
     std::string error;
     auto catalogue = server::Catalogue::Load(settings.catalogue_path, &error);
     EXPECT_TRUE(catalogue) << error;
@@ -256,7 +264,7 @@ class TestServer {
   std::string db_path;
   std::string postgres_url;  // set when the server runs on PostgreSQL
   std::string key;
-  std::unique_ptr<server::StoreReceipts> receipts;
+  std::unique_ptr<server::StoreReceiptSigner> receipts;
 
  private:
   std::string _dir;

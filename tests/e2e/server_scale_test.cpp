@@ -89,7 +89,7 @@ class ServerScale : public ::testing::Test {
   e2e_test::PostgresCluster cluster;
   std::vector<std::unique_ptr<ServerProcess>> servers;
   std::string key = DevSettings().cipher_key;
-  server::StoreReceipts receipts{DevSettings().store_receipt_key};
+  server::StoreReceiptSigner receipts = DevStoreSigner();
 
  private:
   std::string _dir, _settings_path;
