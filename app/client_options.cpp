@@ -1,5 +1,6 @@
 #include "app/client_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -12,6 +13,10 @@ const char* const CLIENT_USAGE =
     "against the server of its settings file; corvella-play starts a local server for it.\n"
     "\n"
     "  --server URL        game server base address (default: server_url of the settings file)\n"
+    "  --store URL         sandbox store (corvella-store) base address (default http://127.0.0.1:8610)\n"
+    "  --store-outcome W   what the player answers the store: ask (the store sheet; the default with a\n"
+    "                      window), buy (the default headless), cancel, fail, defer or die (the game\n"
+    "                      ends after the store completed the purchase, before the server heard of it)\n"
     "  --headless          no window and no sound: frames are drawn into an off-screen surface\n"
     "                      (for --script and --driver; alone it runs unseen until stopped)\n"
     "  --script FILE       run an automation script (engine/driver/script.h); the exit status is\n"
@@ -94,6 +99,15 @@ ParseOutcome ParseClientArguments(int argc, const char* const* argv, ClientOptio
       std::string id;
       if (!value(id)) return ParseOutcome::UsageError;
       options.social_account = id;
+    } else if (name == "--store") {
+      if (!value(options.store_url)) return ParseOutcome::UsageError;
+      if (options.store_url.empty())
+        return bad(options.store_url, "an address such as http://127.0.0.1:8610");
+    } else if (name == "--store-outcome") {
+      if (!value(options.store_outcome)) return ParseOutcome::UsageError;
+      static const char* const words[] = {"ask", "buy", "cancel", "fail", "defer", "die"};
+      if (std::find(std::begin(words), std::end(words), options.store_outcome) == std::end(words))
+        return bad(options.store_outcome, "ask, buy, cancel, fail, defer or die");
     } else if (name == "--headless") {
       if (!flag()) return ParseOutcome::UsageError;
       options.headless = true;

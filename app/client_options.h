@@ -10,6 +10,8 @@ namespace app {
 
 struct ClientOptions {
   std::string server_url;
+  std::string store_url = "http://127.0.0.1:8610";
+  std::string store_outcome;  // empty: ask with a window, buy headless
   bool headless = false;
   std::string script;
   std::string driver;  // "stdio" or "unix:PATH": commands from an outside test program

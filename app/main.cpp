@@ -29,6 +29,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
 #include "platform/social/social_sdk.h"
+#include "platform/store/sandbox_store.h"
 
 namespace {
 
@@ -183,6 +184,18 @@ int main(int argc, char** argv) {
   services.transport = &transport;
   services.device = &device;
   services.social = &socialSdk;
+  // The sandbox store: windowed, the game's store sheet asks; headless, the option answers.
+  std::string outcome =
+      options.store_outcome.empty() ? (options.headless ? "buy" : "ask") : options.store_outcome;
+  platform::SandboxStore sandbox_store(
+      transport, options.store_url, device.UniqueIdentifier(),
+      platform::ParseStoreOutcome(outcome).value_or(platform::StoreOutcome::Buy));
+  sandbox_store.SetOnDie([] {
+    std::fprintf(stderr,
+                 "corvella: the store completed the purchase; ending before the game server heard of it\n");
+    std::_Exit(3);
+  });
+  services.store = &sandbox_store;
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 
   int code = 0;

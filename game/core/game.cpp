@@ -8,6 +8,7 @@
 #include "engine/render/resources.h"
 #include "engine/scene.h"
 #include "game/core/security_player_prefs.h"
+#include "game/shop/iap_manager.h"
 #include "game/social/facebook_script.h"
 #include "platform/clock.h"
 #include "platform/device/device.h"
@@ -111,7 +112,9 @@ void Game::Start() {
   TheGame = engine::Ref<Game>(this);
   ReadLocalSettings();
   _auths.clear();
-  // Store purchasing, ads and push messaging start here once their subsystems exist.
+  // The store's side of purchasing; ads and push messaging start here once their subsystems exist.
+  if (_services.store && !_iapManager)
+    _iapManager = engine::Ref<IAPManager>(&GetNode().AddComponent<IAPManager>(_services.store));
   if (_adMob) InitAds();
   RegisterNotificationChannel();
   GetNode().StartRoutine(RequestNotificationPermission());

@@ -38,6 +38,7 @@ class Text;
 namespace platform {
 class Device;
 class SocialSdk;
+class Store;
 class Transport;
 }  // namespace platform
 
@@ -89,6 +90,7 @@ struct GameServices {
   platform::Transport* transport = nullptr;  // every request of the game goes through it
   platform::Device* device = nullptr;        // identity, screen, links, clipboard
   platform::SocialSdk* social = nullptr;     // the social network (none: no social features)
+  platform::Store* store = nullptr;          // the phone's store; none: nothing can be bought
 };
 
 // Design-unit screen metrics for a screen of `width` x `height` pixels whose safe area is
@@ -367,6 +369,29 @@ class Game : public engine::Component {
   void ShowPatterns(engine::Ref<engine::Node> view);
   engine::Routine RunPatterns(engine::Ref<engine::Node> card, int32_t index);
 
+  // --- Store purchasing and the shop (shop/game_purchase.cpp, shop/game_shop.cpp) ---
+  // Hands the store's product ids to the IAPManager with ResultPurchase as the default callback.
+  void InitializePurchasing(const std::vector<std::string>& product_ids);
+  // The shop over `view` on tab `mode` (1 chips, 2 coins, 3 power-ups, 4 keys).
+  void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
+  void RefreshShopItems(engine::Ref<engine::Node> view, engine::Ref<engine::Node> box,
+                        std::vector<engine::Ref<engine::Node>> tabs, engine::Ref<engine::Text> title,
+                        int32_t mode);
+  // Buys a power-up or key pack with coins.
+  void ShopItems(engine::Ref<engine::Node> view, const protocol::ProductData& product);
+  // Starts a store purchase of a chip or coin pack or an event offer (its full store id).
+  void PurchaseStoreProduct(const std::string& store_product_id);
+  // The store's outcome: 0 with "product||time||transaction||receipt", PURCHASE_DEFERRED while it
+  // waits for approval, 404 with a message otherwise.
+  void ResultPurchase(int32_t code, const std::string& message);
+  void UpdatePurchase(int32_t result, const std::string& product_id, int32_t type);
+  // The chips tab's WATCH VIDEO button.
+  void WatchFreeChipVideo(engine::Ref<engine::Node> view);
+  static constexpr int32_t PURCHASE_DEFERRED = 202;
+  // The chips the counters show: the account's, less the stake of a running round that the start
+  // answer did not take (a special room's start takes one chip a card, a normal room's all of it).
+  int64_t ChipsShown() const;
+
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
   void CheckEvent();
@@ -374,7 +399,6 @@ class Game : public engine::Component {
   engine::Routine RequestBannerInfo(bool show);
   void ShowResults();
   void InitAds();
-  void InitializePurchasing(const std::vector<std::string>& product_ids);
   void SendNotifications();
   void SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
                         const std::string& message);
@@ -409,7 +433,6 @@ class Game : public engine::Component {
                           engine::Ref<engine::Image> image, bool cache);
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
-  void ShowShop(engine::Ref<engine::Node> view, int32_t mode);
   void ShowSetting(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,

@@ -68,7 +68,7 @@ void Game::ShowResults() {
 }
 
 // Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
-// press shows that it was heard. Profile (progression/), shop (shop/), settings (services/), quests,
+// press shows that it was heard. Profile (progression/), settings (services/), quests,
 // puzzles and collections (progression/), the social screen (social/), the card unlock (progression/),
 // the review answer (services/).
 namespace {
@@ -81,9 +81,6 @@ void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& scr
 void Game::ShowProfile(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "PROFILE");
 }
-void Game::ShowShop(engine::Ref<engine::Node> view, int32_t mode) {
-  NotBuilt(*this, view, "SHOP " + std::to_string(mode));
-}
 void Game::ShowSetting(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "SETTINGS");
 }
@@ -94,8 +91,7 @@ void Game::OnReview() {
   Note("OnReview");
 }
 
-void Game::InitAds() {}                                              // ads (shop/)
-void Game::InitializePurchasing(const std::vector<std::string>&) {}  // store purchasing (shop/)
+void Game::InitAds() {}  // ads (shop/)
 
 // Notifications (core/): scheduling is not built yet.
 void Game::SendNotifications() {

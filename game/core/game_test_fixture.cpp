@@ -52,6 +52,7 @@ Game& GameFixture::Create() {
   services.transport = &_transport;
   services.device = _device.get();
   services.social = _social;
+  services.store = &_storeService;
   engine::Node& node = _engine->GetScene().CreateNode("Game");
   _game = &node.AddComponent<Game>(std::move(services));
   return *_game;
@@ -170,6 +171,13 @@ Game& GameFixture::LogInAsGuest(const std::string& answer, const std::string& au
   for (int i = 0; i < 10 && !_game->isLoaded; ++i) Step();
   EXPECT_TRUE(_game->isLoaded) << "the login answer did not open the lobby";
   return *_game;
+}
+
+std::string GameFixture::ShopTitle() const {
+  if (!_game || !_game->popupShop || _game->popupShop->IsDestroying()) return {};
+  for (const auto& text : Texts(*_game->popupShop))
+    if (text.rfind("BUY ", 0) == 0) return text;
+  return {};
 }
 
 bool GameFixture::AlertShown(const std::string& title) const {

@@ -20,6 +20,7 @@
 #include "platform/http/scripted_transport.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/store/recording_store.h"
 #include "platform/testing/temp_folder.h"
 
 namespace game {
@@ -87,6 +88,8 @@ class GameFixture : public ::testing::Test {
   // Nodes named `name` anywhere in the scene.
   std::vector<engine::Node*> FindAll(const std::string& name) const;
   bool AlertShown(const std::string& title) const;
+  // The open shop's title ("BUY CHIPS", ...); empty when no shop is open.
+  std::string ShopTitle() const;
 
   // Boots, answers the server check with `auths` (the offered sign-ins, ":"-separated) and logs in
   // as a guest whose login answer is `answer`; runs frames until the lobby has opened.
@@ -99,6 +102,7 @@ class GameFixture : public ::testing::Test {
   platform::SeededRandom _random{1234};
   std::unique_ptr<platform::ScopedRandom> _scopedRandom;
   platform::ScriptedTransport _transport;
+  platform::RecordingStore _storeService;
   std::unique_ptr<platform::Device> _device;
   std::unique_ptr<platform::PreferenceStore> _store;
   std::unique_ptr<engine::Engine> _engine;

@@ -71,7 +71,8 @@ TEST_F(LobbyTest, TopBarShowsTheAccount) {
 
   // A plus button opens the shop on its tab, over the view the bar is in.
   Press(*bar.Find("Coins/Shop Button"));
-  EXPECT_TRUE(AlertShown("SHOP 2"));
+  EXPECT_EQ(ShopTitle(), "BUY COINS");
+  EXPECT_EQ(game.popupShop->GetParent(), game.mainView.Get());
 }
 
 TEST_F(LobbyTest, TilesListSpecialsFirstLockThemesAboveTheLevelAndEndWithComingSoon) {

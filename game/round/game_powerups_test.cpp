@@ -183,9 +183,8 @@ TEST_F(PowerupTest, NothingHeldOffersTheShopAndOnlyThatOfferIsRedrawnAfterAPurch
   TapThree(0);
   Run(0.6f);
   ASSERT_EQ(OfferSprite(), "bt_shop");
-  StandInCalls().clear();
   Click(Offer());
-  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"SHOP 3"}));
+  EXPECT_EQ(ShopTitle(), "BUY POWERUPS");
 
   game->_userData->powerups = Holding(P::DOUBLE_EXP, 1);  // bought in the shop
   game->PowerupsBought();

@@ -93,12 +93,12 @@ TEST_F(ThemeRoomTest, FewPowerupsWarnBeforeTheRound) {
     int32_t powerups;
     const char* answer;  // the shortage popup's button pressed, if it shows
     int32_t card;        // the count the round starts with (0: none)
-    const char* alert;   // the screen opened instead
+    const char* shop;    // the shop tab opened instead
   };
   const Case cases[] = {
       {4, nullptr, 3, nullptr},
       {3, "Continue Button", 3, nullptr},
-      {0, "Buy Button", 0, "SHOP 3"},
+      {0, "Buy Button", 0, "BUY POWERUPS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.powerups);
@@ -124,7 +124,7 @@ TEST_F(ThemeRoomTest, FewPowerupsWarnBeforeTheRound) {
       EXPECT_EQ(StartsSent().back(), "3");
     }
     EXPECT_EQ(game._card, c.card);
-    EXPECT_EQ(c.alert && AlertShown(c.alert), c.alert != nullptr);
+    EXPECT_EQ(ShopTitle(), c.shop ? c.shop : "");
   }
 }
 

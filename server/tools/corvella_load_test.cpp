@@ -68,7 +68,8 @@ TEST(CorvellaLoad, StallShowsInEveryRequestItHeldBackAtARate) {
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   LoadRun r = Load("--port " + std::to_string(port) +
                    " --clients 1 --seconds 1.5 --rate 200 --scenario health --settings " +
-                   std::string(CORVELLA_SOURCE_DIR) + "/server/dev-settings.json");
+                   std::string(CORVELLA_SOURCE_DIR) + "/server/dev-settings.json --store-key " +
+                   std::string(CORVELLA_SOURCE_DIR) + "/sandbox/dev-store.json");
   server.stop();
   listener.join();
   ASSERT_EQ(r.code, 0) << r.out;
