@@ -50,6 +50,19 @@ SandboxStore::SandboxStore(Transport& transport, std::string store_url, std::str
   while (!_url.empty() && _url.back() == '/') _url.pop_back();
 }
 
+SandboxStore::~SandboxStore() {
+  for (const auto& [id, unused] : _inFlight) _transport.Cancel(id);
+}
+
+void SandboxStore::Send(const std::string& url, std::function<void(HttpResponse)> done) {
+  auto id = std::make_shared<HttpRequestId>(0);
+  *id = _transport.Get(url, [this, id, done = std::move(done)](HttpResponse r) {
+    _inFlight.erase(*id);
+    done(std::move(r));
+  });
+  _inFlight[*id] = true;
+}
+
 std::string SandboxStore::Url(const std::string& path,
                               const std::vector<std::pair<std::string, std::string>>& query) const {
   std::string url = _url + path;
@@ -62,24 +75,23 @@ std::string SandboxStore::Url(const std::string& path,
 }
 
 void SandboxStore::Initialize(std::vector<std::string> ids, InitDone done) {
-  _transport.Get(Url("/store/products", {}),
-                 [this, ids = std::move(ids), done = std::move(done)](HttpResponse r) {
-                   auto j = ReadAnswer(r);
-                   if (!j || !j->contains("products") || !(*j)["products"].is_array()) {
-                     Log(LogLevel::Warning, "store: the product list could not be fetched (" + r.error + ")");
-                     if (done) done(false);
-                     return;
-                   }
-                   _products.clear();
-                   for (const auto& p : (*j)["products"]) {
-                     if (!p.is_object() || !p.value("id", nlohmann::json()).is_string()) continue;
-                     StoreProduct product{p.value("id", ""), p.value("title", ""), p.value("price", "")};
-                     for (const auto& id : ids)
-                       if (id == product.id) _products[id] = product;
-                   }
-                   if (done) done(true);
-                   FetchUnfinished();
-                 });
+  Send(Url("/store/products", {}), [this, ids = std::move(ids), done = std::move(done)](HttpResponse r) {
+    auto j = ReadAnswer(r);
+    if (!j || !j->contains("products") || !(*j)["products"].is_array()) {
+      Log(LogLevel::Warning, "store: the product list could not be fetched (" + r.error + ")");
+      if (done) done(false);
+      return;
+    }
+    _products.clear();
+    for (const auto& p : (*j)["products"]) {
+      if (!p.is_object() || !p.value("id", nlohmann::json()).is_string()) continue;
+      StoreProduct product{p.value("id", ""), p.value("title", ""), p.value("price", "")};
+      for (const auto& id : ids)
+        if (id == product.id) _products[id] = product;
+    }
+    if (done) done(true);
+    FetchUnfinished();
+  });
 }
 
 std::optional<StoreProduct> SandboxStore::Product(const std::string& id) const {
@@ -126,38 +138,38 @@ void SandboxStore::Purchase(const std::string& id, PurchaseDone done) {
 }
 
 void SandboxStore::Buy(const std::string& id, const std::string& outcome, PurchaseDone done, bool die) {
-  _transport.Get(Url("/store/purchase", {{"buyer", _buyer}, {"product", id}, {"outcome", outcome}}),
-                 [this, done = std::move(done), die](HttpResponse r) {
-                   auto j = ReadAnswer(r);
-                   StorePurchaseResult result = Failed("StoreUnavailable");
-                   if (j) {
-                     std::string state = j->value("state", "");
-                     if (state == "purchased") {
-                       if (auto t = ReadTransaction(j->value("transaction", nlohmann::json())))
-                         result = {StorePurchaseState::Purchased, *t, {}};
-                     } else if (state == "deferred") {
-                       result = {StorePurchaseState::Deferred, {}, {}};
-                       ++_deferred;
-                       _poll = 0;
-                     } else if (state == "failed") {
-                       result = Failed(j->value("reason", "Unknown"));
-                     }
-                   }
-                   if (die && result.state == StorePurchaseState::Purchased) {
-                     // The store has completed it; the game never hears of it this run.
-                     if (_on_die) _on_die();
-                     return;
-                   }
-                   if (result.state == StorePurchaseState::Purchased)
-                     _delivered[result.transaction.transaction_id] = true;
-                   if (done) done(result);
-                 });
+  Send(Url("/store/purchase", {{"buyer", _buyer}, {"product", id}, {"outcome", outcome}}),
+       [this, done = std::move(done), die](HttpResponse r) {
+         auto j = ReadAnswer(r);
+         StorePurchaseResult result = Failed("StoreUnavailable");
+         if (j) {
+           std::string state = j->value("state", "");
+           if (state == "purchased") {
+             if (auto t = ReadTransaction(j->value("transaction", nlohmann::json())))
+               result = {StorePurchaseState::Purchased, *t, {}};
+           } else if (state == "deferred") {
+             result = {StorePurchaseState::Deferred, {}, {}};
+             ++_deferred;
+             _poll = 0;
+           } else if (state == "failed") {
+             result = Failed(j->value("reason", "Unknown"));
+           }
+         }
+         if (die && result.state == StorePurchaseState::Purchased) {
+           // The store has completed it; the game never hears of it this run.
+           if (_on_die) _on_die();
+           return;
+         }
+         if (result.state == StorePurchaseState::Purchased)
+           _delivered[result.transaction.transaction_id] = true;
+         if (done) done(result);
+       });
 }
 
 void SandboxStore::FetchUnfinished() {
   if (_fetching) return;
   _fetching = true;
-  _transport.Get(Url("/store/transactions", {{"buyer", _buyer}}), [this](HttpResponse r) {
+  Send(Url("/store/transactions", {{"buyer", _buyer}}), [this](HttpResponse r) {
     _fetching = false;
     auto j = ReadAnswer(r);
     if (!j || !j->contains("transactions") || !(*j)["transactions"].is_array()) return;
@@ -172,11 +184,10 @@ void SandboxStore::FetchUnfinished() {
 }
 
 void SandboxStore::Finish(const std::string& transaction_id) {
-  _transport.Get(
-      Url("/store/finish", {{"buyer", _buyer}, {"transaction", transaction_id}}), [](HttpResponse r) {
-        if (!r.Succeeded())
-          Log(LogLevel::Warning, "store: a finished transaction was not acknowledged; it comes back");
-      });
+  Send(Url("/store/finish", {{"buyer", _buyer}, {"transaction", transaction_id}}), [](HttpResponse r) {
+    if (!r.Succeeded())
+      Log(LogLevel::Warning, "store: a finished transaction was not acknowledged; it comes back");
+  });
 }
 
 void SandboxStore::Tick(float dt) {

@@ -31,6 +31,10 @@ class SandboxStore : public Store {
 
   // `store_url`: corvella-store's base ("http://127.0.0.1:8610"); `buyer`: this installation's id.
   SandboxStore(Transport& transport, std::string store_url, std::string buyer, StoreOutcome outcome);
+  // Requests still on their way are dropped: their answers would reach a store that is gone.
+  ~SandboxStore() override;
+  SandboxStore(const SandboxStore&) = delete;
+  SandboxStore& operator=(const SandboxStore&) = delete;
 
   void SetOutcome(StoreOutcome outcome) { _outcome = outcome; }
   // The sheet the Ask outcome shows; without one, Ask buys.
@@ -52,6 +56,7 @@ class SandboxStore : public Store {
                   const std::vector<std::pair<std::string, std::string>>& query) const;
   void Buy(const std::string& id, const std::string& outcome, PurchaseDone done, bool die);
   void FetchUnfinished();
+  void Send(const std::string& url, std::function<void(HttpResponse)> done);
 
   Transport& _transport;
   std::string _url, _buyer;
@@ -63,7 +68,8 @@ class SandboxStore : public Store {
   int _deferred = 0;  // deferred purchases not delivered yet
   float _poll = 0;
   bool _fetching = false;
-  std::map<std::string, bool> _delivered;  // transactions handed to the listener this run
+  std::map<std::string, bool> _delivered;
+  std::map<HttpRequestId, bool> _inFlight;  // transactions handed to the listener this run
 };
 
 }  // namespace platform

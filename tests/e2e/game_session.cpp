@@ -37,6 +37,19 @@ GameSession::GameSession(const std::string& label, GameSessionOptions options)
     : _folder("e2e-" + label),
       _server(DevServerArgs(_folder.Path(), options.server_args)),
       _random(options.seed) {
+  _options = options;
+  if (options.store)
+    _storeProcess = std::make_unique<ServerProcess>(
+        std::vector<std::string>{CORVELLA_STORE_BINARY, "--listen-port", "0", "--catalogue",
+                                 std::string(CORVELLA_REPO_DIR) + "/server/catalogue.json", "--key",
+                                 std::string(CORVELLA_REPO_DIR) + "/sandbox/dev-store.json", "--state",
+                                 (_folder / "store.json").string()});
+  StartClient();
+}
+
+void GameSession::StartClient() {
+  const GameSessionOptions& options = _options;
+  _died = false;
   _scopedRandom = std::make_unique<platform::ScopedRandom>(_random);
   platform::SetDataDirectory(_folder / "client");
   platform::SetCacheDirectory(_folder / "client" / "cache");
@@ -84,19 +97,37 @@ GameSession::GameSession(const std::string& label, GameSessionOptions options)
   services.settings = *settings;
   services.transport = &_transport;
   services.device = _device.get();
+  if (_storeProcess) {
+    _sandboxStore = std::make_unique<platform::SandboxStore>(
+        _transport, _storeProcess->Url(), _device->UniqueIdentifier(), options.store_outcome);
+    _sandboxStore->SetOnDie([this] { _died = true; });
+    services.store = _sandboxStore.get();
+  }
   GetScene().CreateNode("Network Wait").AddComponent<NetworkWait>(_transport);
   _game = &GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
   _driver = std::make_unique<engine::Driver>(*_engine);
 }
 
 GameSession::~GameSession() {
+  StopClient();
+  platform::SetDataDirectory({});
+  platform::SetCacheDirectory({});
+}
+
+void GameSession::StopClient() {
   _driver.reset();
   _engine.reset();  // the Game and its routines go before the services they use
+  _game = nullptr;
   game::Game::isPlaying = false;
   game::SecurityPlayerPrefs::Uninstall();
   _store.reset();
-  platform::SetDataDirectory({});
-  platform::SetCacheDirectory({});
+  _sandboxStore.reset();
+  _scopedRandom.reset();
+}
+
+void GameSession::Relaunch() {
+  StopClient();
+  StartClient();
 }
 
 void GameSession::Step(float dt) {

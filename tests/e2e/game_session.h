@@ -21,6 +21,7 @@
 #include "platform/http/curl_transport.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
+#include "platform/store/sandbox_store.h"
 #include "platform/testing/temp_folder.h"
 #include "server_process.h"
 
@@ -34,6 +35,9 @@ struct GameSessionOptions {
   // Drawing costs most of a frame; only runs that take screenshots need it.
   engine::DisplayMode display = engine::DisplayMode::None;
   std::vector<std::string> server_args;  // appended to the development server's
+  // A sandbox store (corvella-store) beside the server, and what the player answers it.
+  bool store = false;
+  platform::StoreOutcome store_outcome = platform::StoreOutcome::Buy;
 };
 
 class GameSession {
@@ -49,6 +53,13 @@ class GameSession {
   engine::Driver& Drive() { return *_driver; }
   engine::Scene& GetScene() { return _engine->GetScene(); }
   const std::filesystem::path& Dir() const { return _folder.Path(); }
+
+  // The client killed and started again on the same data folder, server and store (at the intro).
+  void Relaunch();
+  // The sandbox store the game buys from (with GameSessionOptions::store), else none.
+  platform::SandboxStore* Store() { return _sandboxStore.get(); }
+  // Whether a purchase with the Die outcome has completed at the store since the last launch.
+  bool Died() const { return _died; }
 
   // One frame; then, when auto-daubing is on, one daub pass (which may run frames of its own).
   void Step(float dt = FRAME);
@@ -77,6 +88,13 @@ class GameSession {
  private:
   platform::testing::TempFolder _folder;
   ServerProcess _server;
+  void StartClient();
+  void StopClient();
+
+  GameSessionOptions _options;
+  std::unique_ptr<ServerProcess> _storeProcess;
+  std::unique_ptr<platform::SandboxStore> _sandboxStore;
+  bool _died = false;
   platform::SeededRandom _random;
   std::unique_ptr<platform::ScopedRandom> _scopedRandom;
   std::unique_ptr<platform::PreferenceStore> _store;
