@@ -195,6 +195,12 @@ int main(int argc, char** argv) {
                  "corvella: the store completed the purchase; ending before the game server heard of it\n");
     std::_Exit(3);
   });
+  sandbox_store.SetSheet([](const platform::StoreProduct& product, std::function<void(bool)> answer) {
+    if (game::Game::TheGame)
+      game::Game::TheGame->ShowStoreSheet(product, std::move(answer));
+    else
+      answer(false);
+  });
   services.store = &sandbox_store;
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 

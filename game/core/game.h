@@ -39,6 +39,7 @@ namespace platform {
 class Device;
 class SocialSdk;
 class Store;
+struct StoreProduct;
 class Transport;
 }  // namespace platform
 
@@ -385,6 +386,8 @@ class Game : public engine::Component {
   // waits for approval, 404 with a message otherwise.
   void ResultPurchase(int32_t code, const std::string& message);
   void UpdatePurchase(int32_t result, const std::string& product_id, int32_t type);
+  // The sandbox store's purchase sheet over the current view: `answer(true)` for BUY, false otherwise.
+  void ShowStoreSheet(const platform::StoreProduct& product, std::function<void(bool buy)> answer);
   // The chips tab's WATCH VIDEO button.
   void WatchFreeChipVideo(engine::Ref<engine::Node> view);
   static constexpr int32_t PURCHASE_DEFERRED = 202;

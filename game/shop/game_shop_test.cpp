@@ -252,5 +252,37 @@ TEST_F(ShopTest, ChipsDuringARoundLessOnlyWhatTheStartDidNotTake) {
   }
 }
 
+TEST_F(ShopTest, TheStoreSheetAnswersOnceForBuyCancelOrBack) {
+  Game& game = LogIn();
+  struct Case {
+    const char* press;  // a button of the sheet, or none for the back key
+    bool buy;
+  } cases[] = {{"Buy Button", true}, {"Cancel Button", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    int answers = 0;
+    bool bought = !c.buy;
+    game.ShowStoreSheet({CHIP3, "360 Chips", "$4.99"}, [&](bool buy) {
+      ++answers;
+      bought = buy;
+    });
+    Step();
+    auto sheets = FindAll("Store Sheet");
+    ASSERT_FALSE(sheets.empty());
+    auto texts = Texts(*sheets.back());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "$4.99"), texts.end());
+    if (c.press) {
+      engine::Node* button = sheets.back()->Find(std::string("Popup/") + c.press);
+      ASSERT_TRUE(button);
+      button->GetComponent<engine::Button>()->Click();
+      button->GetComponent<engine::Button>()->Click();  // a second press while closing does nothing
+    } else {
+      game.OnBackKey();
+    }
+    StepFrames(30);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(bought, c.buy);
+  }
+}
+
 }  // namespace
 }  // namespace game
