@@ -76,6 +76,9 @@ class Economy {
   // when the level rose.
   std::optional<protocol::RewardData> LevelUp(StorageSession& s, Account& a);
 
+  // A settlement report with no round open: the answer again when it resends the last settlement.
+  protocol::Packet ReplaySettlement(StorageSession& s, const Account& a, const std::string& report,
+                                    int64_t theme_id);
   protocol::UserData UserRecord(const Account& a) const;
   // The plain success answer: result 1 and the account's user record.
   protocol::Packet UserAnswer(const Account& a) const;

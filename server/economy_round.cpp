@@ -145,8 +145,11 @@ protocol::Packet Economy::EndRound(Call& call) {
   auto a = s->FindAccount(static_cast<int32_t>(call.Int(rq::end_round::USER_ID)));
   if (!a) return Refusal("Unknown user.");
   call.user_id = a->user_id;
+  // The report as sent: a resend after a lost answer carries the same fields, play count included.
+  std::string sent;
+  for (const auto& field : call.info.fields) sent += (sent.empty() ? "" : "::") + field;
   auto round = s->GetRound(a->user_id);
-  if (!round) return Refusal("No round to settle.");
+  if (!round) return ReplaySettlement(*s, *a, sent, call.Int(rq::end_round::THEME_ID));
   if (call.Int(rq::end_round::THEME_ID) != round->theme_id || call.Int(rq::end_round::CARD) != round->cards)
     return Refusal("The round does not match.");
   const ThemeRule& theme = *_catalogue.Theme(round->theme_id);
@@ -189,6 +192,8 @@ protocol::Packet Economy::EndRound(Call& call) {
   AddQuestProgress(
       *s, *a, {{"PLAY", 1}, {"BINGO", bingos}, {"CARD", cards}, {"CHEST", opened}, {"POWERUP", power_used}});
   s->DeleteRound(a->user_id);
+  s->PutSettled(a->user_id, {a->play_count, sent, p.reward_packet ? p.reward_packet->chip : 0,
+                             p.reward_packet ? p.reward_packet->coin : 0});
 
   p.result = 1;
   p.user_packet = UserRecord(*a);
@@ -225,6 +230,35 @@ std::optional<protocol::RewardData> Economy::LevelUp(StorageSession& s, Account&
   r.chip = static_cast<int32_t>(chip);
   r.coin = static_cast<int32_t>(coin);
   return r;
+}
+
+protocol::Packet Economy::ReplaySettlement(StorageSession& s, const Account& a, const std::string& report,
+                                           int64_t theme_id) {
+  // Only the very report of the last settlement, with nothing settled since, is answered again: with
+  // the account as it stands now and the level-up it announced, crediting nothing.
+  auto settled = s.GetSettled(a.user_id);
+  if (!settled || settled->play_count != a.play_count || settled->report != report)
+    return Refusal("No round to settle.");
+  protocol::Packet p;
+  p.result = 1;
+  p.user_packet = UserRecord(a);
+  const ThemeRule* theme = _catalogue.Theme(static_cast<int32_t>(std::clamp<int64_t>(theme_id, 0, 1 << 20)));
+  if (theme && !theme->special()) {
+    PuzzleState puzzle = PuzzleOf(s.Puzzles(a.user_id), theme->data.theme_id);
+    const auto* tier = _catalogue.Puzzle(puzzle.tier);
+    p.user_puzzle_packet = std::vector<protocol::UserPuzzleData>{
+        {theme->data.theme_id, puzzle.tier, puzzle.piece, puzzle.collected, tier ? tier->size : 0}};
+  }
+  if (settled->level_chip > 0 || settled->level_coin > 0) {
+    protocol::RewardData r;
+    r.reason = "levelup";
+    r.chip = settled->level_chip;
+    r.coin = settled->level_coin;
+    p.reward_packet = r;
+    p.user_card_packet = CardRecords(s, a);
+  }
+  p.quest_packet = QuestRecord(s, a, false);
+  return p;
 }
 
 }  // namespace server

@@ -115,6 +115,16 @@ CREATE INDEX ledger_user ON ledger(user_id);
 )sql",
     // 2: the last login, kept with the account so that every server process sees it.
     "ALTER TABLE users ADD COLUMN last_login BIGINT NOT NULL DEFAULT 0;",
+    // 3: the last settlement of each user, for answering its resend.
+    R"sql(
+CREATE TABLE settled_rounds (
+  user_id INTEGER PRIMARY KEY REFERENCES users(user_id) ON DELETE CASCADE,
+  play_count INTEGER NOT NULL,
+  report TEXT NOT NULL,
+  level_chip INTEGER NOT NULL,
+  level_coin INTEGER NOT NULL
+);
+)sql",
 };
 
 namespace {
@@ -370,6 +380,18 @@ class PostgresSession : public StorageSession {
         {user_id, round.theme_id, round.cards, round.paid, round.started});
   }
   void DeleteRound(int32_t user_id) override { Run("DELETE FROM rounds WHERE user_id = $1", {user_id}); }
+  std::optional<SettledRound> GetSettled(int32_t user_id) override {
+    Rows r(Run("SELECT play_count, report, level_chip, level_coin FROM settled_rounds WHERE user_id = $1",
+               {user_id}));
+    if (r.Count() == 0) return std::nullopt;
+    return SettledRound{r.Int32(0, 0), r.Text(0, 1), r.Int32(0, 2), r.Int32(0, 3)};
+  }
+  void PutSettled(int32_t user_id, const SettledRound& s) override {
+    Run("INSERT INTO settled_rounds (user_id, play_count, report, level_chip, level_coin) "
+        "VALUES ($1,$2,$3,$4,$5) ON CONFLICT (user_id) DO UPDATE SET play_count = EXCLUDED.play_count, "
+        "report = EXCLUDED.report, level_chip = EXCLUDED.level_chip, level_coin = EXCLUDED.level_coin",
+        {user_id, s.play_count, s.report, s.level_chip, s.level_coin});
+  }
 
   std::vector<PuzzleState> Puzzles(int32_t user_id) override {
     Rows r(Run("SELECT theme_id, tier, piece, collected FROM puzzles WHERE user_id = $1 ORDER BY theme_id",

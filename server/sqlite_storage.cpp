@@ -111,6 +111,16 @@ CREATE INDEX ledger_user ON ledger(user_id);
 )sql",
     // 2: the last login, kept with the account so that every server process sees it.
     "ALTER TABLE users ADD COLUMN last_login INTEGER NOT NULL DEFAULT 0;",
+    // 3: the last settlement of each user, for answering its resend.
+    R"sql(
+CREATE TABLE settled_rounds (
+  user_id INTEGER PRIMARY KEY REFERENCES users(user_id) ON DELETE CASCADE,
+  play_count INTEGER NOT NULL,
+  report TEXT NOT NULL,
+  level_chip INTEGER NOT NULL,
+  level_coin INTEGER NOT NULL
+);
+)sql",
 };
 
 class SqliteConnection {
@@ -363,6 +373,23 @@ class SqliteSession : public StorageSession {
   }
   void DeleteRound(int32_t user_id) override {
     Query(C(), "DELETE FROM rounds WHERE user_id = ?").Bind(user_id).Run();
+  }
+  std::optional<SettledRound> GetSettled(int32_t user_id) override {
+    Query q(C(), "SELECT play_count, report, level_chip, level_coin FROM settled_rounds WHERE user_id = ?");
+    q.Bind(user_id);
+    if (!q.Step()) return std::nullopt;
+    return SettledRound{q.Int32(0), q.Text(1), q.Int32(2), q.Int32(3)};
+  }
+  void PutSettled(int32_t user_id, const SettledRound& r) override {
+    Query(C(),
+          "INSERT OR REPLACE INTO settled_rounds (user_id, play_count, report, level_chip, level_coin) "
+          "VALUES (?,?,?,?,?)")
+        .Bind(user_id)
+        .Bind(r.play_count)
+        .Bind(r.report)
+        .Bind(r.level_chip)
+        .Bind(r.level_coin)
+        .Run();
   }
 
   std::vector<PuzzleState> Puzzles(int32_t user_id) override {

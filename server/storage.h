@@ -48,6 +48,15 @@ struct OpenRound {
   int64_t started = 0;
 };
 
+// The last settlement of a user, kept so that a resend of the same report after a lost answer is
+// answered again instead of refused (and never credited twice).
+struct SettledRound {
+  int32_t play_count = 0;  // the account's play count right after this settlement
+  std::string report;      // the report's fields joined with "::"
+  int32_t level_chip = 0;  // the level-up reward it paid (0 without a level-up)
+  int32_t level_coin = 0;
+};
+
 struct PuzzleState {
   int32_t theme_id = 0;
   int32_t tier = 1;
@@ -119,6 +128,8 @@ class StorageSession {
   virtual std::optional<OpenRound> GetRound(int32_t user_id) = 0;
   virtual void PutRound(int32_t user_id, const OpenRound& round) = 0;
   virtual void DeleteRound(int32_t user_id) = 0;
+  virtual std::optional<SettledRound> GetSettled(int32_t user_id) = 0;
+  virtual void PutSettled(int32_t user_id, const SettledRound& settled) = 0;
 
   virtual std::vector<PuzzleState> Puzzles(int32_t user_id) = 0;
   virtual void PutPuzzle(int32_t user_id, const PuzzleState& state) = 0;

@@ -145,12 +145,60 @@ TEST_F(ServerApi, NormalRoundIsChargedAtStartAndSettledOnce) {
   EXPECT_EQ(end.user_puzzle_packet->size(), 1u);
   EXPECT_FALSE(end.reward_packet);
 
+  // A different report with no round open is refused; the resend of this one is the next test's.
   auto before = server.Account(u.user_id);
-  auto again = End(u.user_id, r);
+  Report other = r;
+  other.chip = 16;
+  auto again = End(u.user_id, other);
   EXPECT_EQ(again.result, 0);
+  EXPECT_EQ(again.message, "No round to settle.");
   auto after = server.Account(u.user_id);
   EXPECT_EQ(after.chip, before.chip);
   EXPECT_EQ(after.play_count, before.play_count);
+}
+
+TEST_F(ServerApi, ResentSettlementIsAnsweredAgainAndCreditedOnce) {
+  auto u = server.Guest("dev-resend");
+  ASSERT_EQ(Start(u.user_id, MEADOW, 2).result, 1);
+  Report r;
+  r.exp = 108, r.chest = 1, r.opened = 1, r.chip = 5, r.piece = 2;  // levels up to 2
+  auto first = End(u.user_id, r);
+  ASSERT_EQ(first.result, 1) << first.message.value_or("");
+  const auto settled = server.Account(u.user_id);
+
+  // The answer was lost: the identical report gets the same success, the account as it stands and
+  // the level-up it announced, and nothing is paid again, however often it comes.
+  for (int i = 0; i < 2; ++i) {
+    auto again = End(u.user_id, r);
+    ASSERT_EQ(again.result, 1) << again.message.value_or("");
+    ASSERT_TRUE(again.user_packet);
+    EXPECT_EQ(again.user_packet->chip, first.user_packet->chip);
+    EXPECT_EQ(again.user_packet->coin, first.user_packet->coin);
+    EXPECT_EQ(again.user_packet->key, first.user_packet->key);
+    EXPECT_EQ(again.user_packet->level, 2);
+    EXPECT_EQ(again.user_packet->play_count, 1);
+    ASSERT_TRUE(again.reward_packet);
+    EXPECT_EQ(again.reward_packet->reason, "levelup");
+    EXPECT_EQ(again.reward_packet->chip, first.reward_packet->chip);
+    ASSERT_TRUE(again.user_puzzle_packet);
+    EXPECT_EQ(again.user_puzzle_packet->front().piece, 2);
+  }
+  auto after = server.Account(u.user_id);
+  EXPECT_EQ(after.chip, settled.chip);
+  EXPECT_EQ(after.exp, settled.exp);
+  EXPECT_EQ(after.play_count, settled.play_count);
+
+  // Only the last settlement is answered again: once a later round settles, the old report is refused.
+  ASSERT_EQ(Start(u.user_id, MEADOW, 2).result, 1);
+  Report next;
+  next.chip = 3;
+  ASSERT_EQ(End(u.user_id, next).result, 1);
+  EXPECT_EQ(End(u.user_id, r).result, 0);
+  auto resent = End(u.user_id, next);
+  EXPECT_EQ(resent.result, 1);
+  EXPECT_FALSE(resent.reward_packet);  // that one gained no level
+  EXPECT_EQ(server.Account(u.user_id).play_count, 2);
+  EXPECT_EQ(server.Account(u.user_id).chip, after.chip - 4 + 3);
 }
 
 TEST_F(ServerApi, ConcurrentSettlementsOfOneRoundPayOnce) {
@@ -167,7 +215,8 @@ TEST_F(ServerApi, ConcurrentSettlementsOfOneRoundPayOnce) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(paid, 1);
+  // The first to settle pays; the others come after it as resends and get the same answer.
+  EXPECT_GE(paid, 1);
   EXPECT_EQ(server.Account(u.user_id).chip, 96 + 6);
   EXPECT_EQ(server.Account(u.user_id).play_count, 1);
 }

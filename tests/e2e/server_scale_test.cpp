@@ -113,7 +113,7 @@ void AtOnce(F send) {
 TEST_F(ServerScale, SameRequestAtTwoProcessesCreditsOnce) {
   StartServers(2);
   constexpr int WORKERS = 4, TRIES = 50;  // per worker and kind: 600 races in all
-  std::atomic<int> settled_twice{0}, claimed_twice{0}, unsettled{0}, unclaimed{0}, purchase_refused{0};
+  std::atomic<int> claimed_twice{0}, unsettled{0}, unclaimed{0}, purchase_refused{0};
   std::vector<int32_t> users(WORKERS);
   std::vector<std::thread> workers;
   for (int w = 0; w < WORKERS; ++w) {
@@ -123,7 +123,8 @@ TEST_F(ServerScale, SameRequestAtTwoProcessesCreditsOnce) {
       if (!user) return;
       for (int n = 0; n < TRIES; ++n) {
         bool ok = false;
-        // A settlement of one open round.
+        // A settlement of one open round: both may answer success, the later one as the resend of a
+        // settled round, which credits nothing (the play count and the ledger below).
         ASSERT_EQ(Send(*http[n % 2], "/play/startRound", {S(user), "3", "1"}, &ok).result, 1);
         std::vector<std::string> report = {S(user)};
         report.insert(report.end(), SETTLEMENT.begin(), SETTLEMENT.end());
@@ -133,7 +134,6 @@ TEST_F(ServerScale, SameRequestAtTwoProcessesCreditsOnce) {
           results[side] = Send(*http[side], "/play/endRound", report, &sent).result;
         });
         int wins = results[0] + results[1];
-        if (wins > 1) ++settled_twice;
         if (wins == 0) ++unsettled;
         // A store receipt: both may answer success, the second without a credit.
         std::string txn = "twice-" + S(w) + "-" + S(n);
@@ -159,7 +159,6 @@ TEST_F(ServerScale, SameRequestAtTwoProcessesCreditsOnce) {
     });
   }
   for (auto& t : workers) t.join();
-  EXPECT_EQ(settled_twice, 0);
   EXPECT_EQ(unsettled, 0);
   EXPECT_EQ(claimed_twice, 0);
   EXPECT_EQ(unclaimed, 0);
