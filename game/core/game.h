@@ -45,6 +45,7 @@ class Transport;
 
 namespace protocol::requests {
 struct RequestInfo;
+struct EndRoundReport;
 }  // namespace protocol::requests
 
 namespace game {
@@ -400,7 +401,6 @@ class Game : public engine::Component {
   void CheckEvent();
   void CheckNews();
   engine::Routine RequestBannerInfo(bool show);
-  void ShowResults();
   void InitAds();
   void SendNotifications();
   void SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
@@ -438,9 +438,50 @@ class Game : public engine::Component {
   void ShowProfile(engine::Ref<engine::Node> view);
   void ShowSetting(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
+  void OnReview();
+
+  // --- Round results and settlement (progression/round_results.cpp) ---
+  // The results popup on the round screen; called once per round when the round-over sign has shown.
+  void ShowResults();
+  // Opens the earned chests one by one (one key each) on the results popup, then offers CONTINUE.
+  engine::Routine OpenChest(engine::Ref<LabeledImage> chest, engine::Ref<engine::Node> buttons,
+                            engine::Ref<Number> text_exp, engine::Ref<Number> text_coin,
+                            engine::Ref<Number> text_chip, engine::Ref<Number> text_key,
+                            engine::Ref<Number> text_piece);
+  // Settles the round ("/play/endRound"), or goes on with the follow-up popups once it is settled.
+  // A retry resends the report built by the first attempt.
+  void SendResults();
+  void UpdateResults(int32_t result, const std::string& message);
+  // A settlement that got no answer: RETRY (the same report) or BACK to the room.
+  void SettlementFailed();
+  // The next follow-up popup (puzzle, level-up) or, when none is due, the room after 1 s.
+  void CheckMoreResultPopups();
+  // Every registered display (chips, coins, keys, power-ups, puzzles, level) from the account.
+  void RefreshDisplays();
+  // Coins and chips the bingos of `ranks` pay: 5, 3, 1.5 and then 1 times the coin payout by rank.
+  static std::pair<int64_t, int64_t> BingoPayout(const std::vector<int32_t>& ranks, int32_t payout_coin,
+                                                 int32_t payout_chip);
+  // The one icon and amount a reward shows: its first positive amount; ("", 0) when none.
+  static std::pair<std::string, int32_t> GetRewardImageQuantity(const protocol::RewardData& reward);
+
+  // --- Level-up, new themes and card unlocks (progression/level_up.cpp) ---
+  void ShowLevelUp();
+  engine::Routine ShowStarBlink(float delay, engine::Ref<engine::Node> parent, engine::Vec2 position);
+  void ShowNewTheme(int32_t newtheme_index, int32_t unlocktheme_index, std::vector<int32_t> cards);
+  void ShowUnlockCard(int32_t theme_index, std::vector<int32_t> cards);
   void OnCardUnlock(engine::Ref<engine::Node> unlockObject, engine::Ref<engine::Node> cardObject,
                     int32_t card);
-  void OnReview();
+  void ResultUnlockCard(int32_t result, int32_t card, engine::Ref<engine::Node> unlockObject,
+                        engine::Ref<engine::Node> cardObject);
+  // What reaching `level` from `old_level` opens: the first theme after `current` whose open level
+  // was passed (0: none) and the first theme with card counts opened on the way, with those counts.
+  struct LevelOpenings {
+    int32_t newtheme_index = 0;
+    int32_t unlocktheme_index = 0;
+    std::vector<int32_t> cards;
+  };
+  static LevelOpenings FindLevelOpenings(const std::vector<protocol::ThemeData>& themes, int32_t current,
+                                         int32_t old_level, int32_t level);
 
   // --- Daily bonus and free chips (progression/daily_bonus.cpp) ---
   // The popup on `view`, scaling in after `delay` seconds; nothing unless a bonus is waiting.
@@ -666,7 +707,16 @@ class Game : public engine::Component {
   void CancelRound();
   void ResetPowerupGage();
   bool _startRoundPending = false;  // a start was sent and neither answered nor failed yet
+ public:
+  // The settlement of the round on the results popup: the report (kept for a retry), whether it is
+  // waiting for its answer, and the account before it (to see what it changed).
+  std::shared_ptr<const protocol::requests::EndRoundReport> _settlement;
+  bool _settling = false;
+  int32_t _levelBeforeSettlement = 0;
+  int64_t _chipBeforeSettlement = 0, _coinBeforeSettlement = 0;
+  int32_t _puzzleShownPieces = -1;  // waiting pieces when the puzzle popup last opened after a round
 
+ private:
   GameServices _services;
   bool _pauseRecorded = false;  // a resume without a recorded pause has nothing to catch up
 };

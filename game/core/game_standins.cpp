@@ -61,16 +61,9 @@ engine::Routine Game::RequestBannerInfo(bool show) {
   co_return;
 }
 
-// Round results and settlement (progression/): until they are built, the round-over sign leads
-// straight back to the room, unsettled.
-void Game::ShowResults() {
-  GoBackToTheme();
-}
-
 // Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
-// press shows that it was heard. Profile (progression/), settings (services/), quests,
-// puzzles and collections (progression/), the social screen (social/), the card unlock (progression/),
-// the review answer (services/).
+// press shows that it was heard. Profile (progression/), settings (services/), quests, puzzles and
+// collections (progression/), the social screen (social/), the review answer (services/).
 namespace {
 void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& screen) {
   Note(screen);
@@ -83,9 +76,6 @@ void Game::ShowProfile(engine::Ref<engine::Node> view) {
 }
 void Game::ShowSetting(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "SETTINGS");
-}
-void Game::OnCardUnlock(engine::Ref<engine::Node>, engine::Ref<engine::Node>, int32_t card) {
-  NotBuilt(*this, themeView, "UNLOCK " + std::to_string(card));
 }
 void Game::OnReview() {
   Note("OnReview");

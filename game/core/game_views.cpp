@@ -61,6 +61,11 @@ void Game::NetworkError(int32_t error_code, const std::string& message) {
   // A piece placement that failed placed nothing on the server: its board goes back.
   RestorePuzzle();
   if (error_code <= 100) return;
+  // A settlement without an answer: the results popup offers to send it again or to leave.
+  if (_settling) {
+    SettlementFailed();
+    return;
+  }
   // A lost server check would leave the intro without buttons: CONTINUE asks again.
   std::function<void()> retry;
   if (_serverCheckUnanswered) {

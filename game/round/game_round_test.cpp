@@ -268,7 +268,7 @@ TEST_F(RoundFlowTest, RoundEndsBetweenBallsWhenTheCardsOrTheTableRunOut) {
               std::string("<gradient=\"Red to Yellow\">") + c.sign + "</gradient>");
     Run(4.6f);
     EXPECT_FALSE(Shows("RoundOver"));
-    ExpectInTheRoom();
+    EXPECT_TRUE(Shows("Results"));  // the round's results, not settled before the player goes on
     EXPECT_EQ(Sent("/play/endRound"), 0u);
   }
 }
@@ -298,8 +298,21 @@ TEST_F(RoundFlowTest, WholeRoundWithEveryCallDaubedEndsAndReturnsToTheRoom) {
                                                        (cleared ? "ROUND CLEARED" : "ROUND OVER") +
                                                        "<i>!</i></gradient>");
   Run(5);
+  // The results: once their buttons have come, going on settles the round and leads to the room.
+  ASSERT_TRUE(Shows("Results"));
+  EXPECT_EQ(Sent("/play/endRound"), 0u);
+  Run(5);
+  engine::Node* buttons = FindAll("Results")[0]->Find("Popup/Buttons");
+  engine::Node* next =
+      buttons->Find("Skip Button") ? buttons->Find("Skip Button") : buttons->Find("Continue Button");
+  ASSERT_NE(next, nullptr);
+  AnswerNext("/play/endRound",
+             R"({"result":1,"user_packet":{"user_id":7,"level":1,"chip":120,"coin":5400}})");
+  next->GetComponent<engine::Button>()->Click();
+  Run(1.5f);
+  EXPECT_EQ(Sent("/play/endRound"), 1u);
   ExpectInTheRoom();
-  EXPECT_EQ(Sent("/play/endRound"), 0u);  // settling comes with the results
+  EXPECT_EQ(ChipCounter(), 120);
 }
 
 TEST_F(RoundFlowTest, LeavingBeforePlayBeginsCancelsTheRound) {

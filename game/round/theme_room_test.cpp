@@ -228,7 +228,10 @@ TEST_F(ThemeRoomTest, WaitingUnlockShowsTapToUnlock) {
   EXPECT_EQ(Texts(*unlock), (std::vector<std::string>{"TAP TO\nUNLOCK"}));
   EXPECT_EQ(Counts("Card Button").size(), 4u);  // 5 is hidden under its unlock button
   Press(unlock);
-  EXPECT_TRUE(AlertShown("UNLOCK 5"));
+  ASSERT_FALSE(_transport.SentRequests().empty());
+  const std::string& sent = _transport.SentRequests().back().url;
+  EXPECT_NE(sent.find("/user/unlockCard?"), std::string::npos) << sent;
+  EXPECT_EQ(InfoFields(sent), (std::vector<std::string>{"5", "2", "5"}));
 }
 
 TEST_F(ThemeRoomTest, CardUnlockAnswerNeverLeavesTheScreenOnADestroyedRoom) {

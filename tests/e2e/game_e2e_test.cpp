@@ -279,11 +279,13 @@ struct RoundRecord {
   bool player_row = false;             // one of them is the player's ("YOU")
   size_t opponent_claims = 0;          // bingos posted by opponents
   bool back_in_room = false;
+  std::string results_pressed;  // the results popup's button that led on
   int daub_taps = 0, daub_offscreen = 0;
   std::string daub_error;
 };
 
-// Plays from the PLAY tap (already done) to the room, with the auto-daub helper on.
+// Plays from the PLAY tap (already done) through the results to the room, with the auto-daub
+// helper on.
 RoundRecord PlayRound(GameSession& session, float limit = 600) {
   engine::Driver& driver = session.Drive();
   game::Game& game = session.GetGame();
@@ -318,6 +320,16 @@ RoundRecord PlayRound(GameSession& session, float limit = 600) {
           record.player_row = false;
           for (size_t i = 0; i < game.playerPanel->ChildCount(); ++i)
             if (game.playerPanel->GetChild(i).Find("YOU")) record.player_row = true;
+        }
+        // The results: SKIP (no key spent) or CONTINUE once grown in; the settlement leads back.
+        for (const char* button : {"Skip Button", "Continue Button"}) {
+          const std::string path = std::string("GameView/Results/Popup/Buttons/") + button;
+          engine::Node* node = driver.Find(path);
+          auto* press = node ? node->GetComponent<engine::Button>() : nullptr;
+          if (press && press->IsInteractable() && node->GetScale().x > 0.99f && driver.Tap(path)) {
+            record.results_pressed = button;
+            break;
+          }
         }
         return started && !game::Game::isPlaying && Active(driver, "ThemeView") &&
                !Active(driver, "GameView");
@@ -395,10 +407,12 @@ TEST(GameEndToEnd, AFourCardRoundIsPaidCalledDaubedAndEndsBackInTheRoom) {
   EXPECT_NE(round.over_sign.find(cleared ? "ROUND CLEARED<i>!</i>" : "ROUND OVER<i>!</i>"), std::string::npos)
       << round.over_sign;
 
-  // Back in the room with the server's balance (the round is not settled yet).
+  // Back in the room, settled, with the server's balance.
+  EXPECT_FALSE(round.results_pressed.empty());
   session.Advance(1);
   const auto after = session.ServerAccount();
-  EXPECT_EQ(after->chip, before->chip - stake);
+  EXPECT_TRUE(game::Statics::UserRoundData->claimed);
+  EXPECT_GE(after->chip, before->chip - stake + game::Statics::UserRoundData->earned_chip);
   EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"), game::FormatThousands(after->chip));
   EXPECT_TRUE(game.currentView == game.themeView);
 }
@@ -440,6 +454,9 @@ TEST(GameEndToEnd, ASecondRoundLeftThroughTheExitConfirmationIsNotSettled) {
   ASSERT_TRUE(driver.Tap("ThemeView/Base/Card Table/Card Button[0]"));
   ASSERT_TRUE(PlayRound(session).back_in_room);
   session.Advance(1);
+  const auto settled = session.ServerAccount();  // the first round is settled
+  EXPECT_GE(settled->chip, start->chip - cost);
+  EXPECT_EQ(OpenRound(session), std::make_pair(int64_t{0}, int64_t{0}));
 
   // The second: two cards, left once the balls run.
   ASSERT_TRUE(driver.Tap("ThemeView/Base/Card Table/Card Button[1]"));
@@ -472,7 +489,7 @@ TEST(GameEndToEnd, ASecondRoundLeftThroughTheExitConfirmationIsNotSettled) {
 
   // The server still holds the second round open, charged and unsettled; the room shows its balance.
   const auto now = session.ServerAccount();
-  EXPECT_EQ(now->chip, start->chip - cost - 2 * cost);
+  EXPECT_EQ(now->chip, settled->chip - 2 * cost);
   EXPECT_EQ(OpenRound(session), std::make_pair(theme["theme_id"].get<int64_t>(), int64_t{2}));
   EXPECT_EQ(Text(driver, "ThemeView/TopBar/Chips/Count"), game::FormatThousands(now->chip));
   EXPECT_TRUE(game.currentView == game.themeView);
