@@ -186,7 +186,9 @@ void Game::ShowUnlockCard(int32_t theme_index, std::vector<int32_t> cards) {
     const int32_t c = cards[static_cast<size_t>(i)];
     engine::Node& card = Place(CreateSpriteImage("Card", "card_" + std::to_string(c), {120, 120}, 0), panel,
                                {static_cast<float>(2 * i - n + 1) * 70, -80});
-    Label(card, std::to_string(c), 50, {120, 70}, {0, 0}, NUMBER_FONT);
+    Label(card, std::to_string(c), 50, {120, 70}, {0, 0}, NUMBER_FONT)
+        .GetComponent<engine::Text>()
+        ->SetOutline({engine::Color(0.2f, 0.1f, 0.3f, 1), {1, -1}});
   }
   Button(panel, "Check Button", {300, 60}, {0, -190}, "CHECK IT NOW",
          popup->Guard(

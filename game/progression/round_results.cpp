@@ -149,7 +149,9 @@ void Game::ShowResults() {
   engine::Node& cards = resultBox("Cards", 0, 0.5f);
   engine::Node& card =
       Place(CreateSpriteImage("Card", "card_" + std::to_string(_card), {120, 120}, 0), cards, {0, 0});
-  Label(card, "Count", NUMBER_FONT, std::to_string(_card), 45, engine::Color::White(), {120, 60}, {0, 0});
+  Label(card, "Count", NUMBER_FONT, std::to_string(_card), 45, engine::Color::White(), {120, 60}, {0, 0})
+      .GetComponent<engine::Text>()
+      ->SetOutline({engine::Color(0.2f, 0.1f, 0.3f, 1), {1, -1}});
 
   // Each step of the count names the counters it moves; they may be gone by then.
   auto countTo = [this, counters](std::shared_ptr<UserRoundData> at, bool only_coin_chip) {
@@ -216,7 +218,11 @@ void Game::ShowResults() {
         }
         SetInteractable(buttonsRef.Get(), false);
         if (auto* picture = chestRef->Image()) picture->SetSprite(GetSprite("chest_open"));
-        engine::Node& light = Place(CreateSpriteImage("Light", "", {0, 0}, 0), chestRef->GetNode(), {0, 45});
+        // The rays shine from behind the chest, in its box.
+        engine::Node& chestNode = chestRef->GetNode();
+        engine::Node* box = chestNode.GetParent();
+        engine::Node& light = Place(CreateSpriteImage("Light", "", {0, 0}, 0), box ? *box : chestNode,
+                                    chestNode.GetLocalPosition() + engine::Vec2(0, 45));
         auto& rays = light.AddComponent<ImageAnimation>();
         rays.SetSprite("Images/light", true);
         rays.Play(2, true);

@@ -95,7 +95,7 @@ void GameSession::StartClient() {
 
   game::GameServices services;
   services.settings = *settings;
-  services.transport = &_transport;
+  services.transport = &_lossy;
   services.device = _device.get();
   if (_storeProcess) {
     _sandboxStore = std::make_unique<platform::SandboxStore>(
@@ -106,6 +106,16 @@ void GameSession::StartClient() {
   GetScene().CreateNode("Network Wait").AddComponent<NetworkWait>(_transport);
   _game = &GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
   _driver = std::make_unique<engine::Driver>(*_engine);
+}
+
+platform::HttpRequestId GameSession::LossyTransport::Get(const std::string& url,
+                                                         platform::HttpCompletion done) {
+  const size_t at = url.find(lose_path + "?");
+  if (lose_path.empty() || at == std::string::npos) return _inner.Get(url, std::move(done));
+  lose_path.clear();
+  return _inner.Get(url, [done = std::move(done)](platform::HttpResponse) {
+    done(platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "the answer was lost"));
+  });
 }
 
 GameSession::~GameSession() {
@@ -199,12 +209,13 @@ std::optional<GameSession::Account> GameSession::ServerAccount() const {
   sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   std::optional<Account> account;
-  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level FROM users WHERE user_id = ?", -1, &statement,
-                         nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level, key, play_count FROM users WHERE user_id = ?", -1,
+                         &statement, nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(statement, 1, _game->_userData->user_id);
     if (sqlite3_step(statement) == SQLITE_ROW)
       account = Account{sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
-                        sqlite3_column_int64(statement, 2)};
+                        sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
+                        sqlite3_column_int64(statement, 4)};
   }
   sqlite3_finalize(statement);
   sqlite3_close(db);

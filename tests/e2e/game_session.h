@@ -72,16 +72,20 @@ class GameSession {
   // The intro's guest button, then the lobby.
   engine::DriverResult LoginAsGuest();
 
-  // Claims the card counts 5 to 8 of a normal room that the account's level opened. The card-unlock
-  // popup comes with the round results; until then this sends the request it will send.
+  // Claims the card counts 5 to 8 of a normal room that the account's level opened, sending the
+  // request the room's tap-to-unlock buttons send (without their reward popups).
   engine::DriverResult UnlockCardCounts(int32_t theme_id);
+
+  // The answer to the next request for `path` ("/play/endRound") is lost on its way back: the server
+  // gets the request and applies it, the client sees a connection error.
+  void LoseNextAnswer(const std::string& path) { _lossy.lose_path = path; }
 
   // The auto-daub helper runs after every frame while set (nullptr stops it).
   void SetAutoDaub(AutoDaub* daub) { _daub = daub; }
 
   // The account as the server keeps it (read from its database), by the logged-in user's id.
   struct Account {
-    int64_t chip = 0, coin = 0, level = 0;
+    int64_t chip = 0, coin = 0, level = 0, key = 0, play_count = 0;
   };
   std::optional<Account> ServerAccount() const;
 
@@ -100,6 +104,20 @@ class GameSession {
   std::unique_ptr<platform::PreferenceStore> _store;
   std::unique_ptr<platform::Device> _device;
   platform::CurlTransport _transport;
+  // The game's transport: the curl one, losing an answer when asked to.
+  class LossyTransport final : public platform::Transport {
+   public:
+    explicit LossyTransport(platform::Transport& inner) : _inner(inner) {}
+    platform::HttpRequestId Get(const std::string& url, platform::HttpCompletion done) override;
+    void Cancel(platform::HttpRequestId id) override { _inner.Cancel(id); }
+    void Pump() override { _inner.Pump(); }
+    size_t InFlight() const override { return _inner.InFlight(); }
+    std::string lose_path;
+
+   private:
+    platform::Transport& _inner;
+  };
+  LossyTransport _lossy{_transport};
   std::unique_ptr<engine::Engine> _engine;
   std::unique_ptr<engine::Driver> _driver;
   game::Game* _game = nullptr;
