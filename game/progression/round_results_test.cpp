@@ -161,7 +161,8 @@ TEST_F(ResultsTest, TooFewKeysOpenTheKeysShopAndChangeNothing) {
   Over({}, 3, 2);
   Run(3);
   Press("Open Chest Button");
-  EXPECT_TRUE(AlertShown("SHOP 4"));
+  ASSERT_TRUE(game->popupShop);
+  EXPECT_EQ(Texts(*game->popupShop).at(0), "BUY KEYS");  // the keys tab, over the results
   EXPECT_EQ(game->_userData->key, 2);
   EXPECT_TRUE(Button("Skip Button")->GetComponent<engine::Button>()->IsInteractable());
   EXPECT_EQ(Sent("/play/endRound"), 0u);

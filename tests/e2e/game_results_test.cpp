@@ -211,7 +211,7 @@ TEST(GameResults, PayoutsByRankChestsOpenedWithKeysAndTheServersBalancesAfterThe
   }
 }
 
-TEST(GameResults, TooFewKeysShowTheKeysShopAndSkipSpendsNoKey) {
+TEST(GameResults, TooFewKeysOpenTheKeysShopAndSkipSpendsNoKey) {
   platform::testing::TempFolder folder("e2e-results-keys-catalogue");
   e2e_test::GameSessionOptions options;
   options.seed = 3;
@@ -231,14 +231,16 @@ TEST(GameResults, TooFewKeysShowTheKeysShopAndSkipSpendsNoKey) {
   auto round = game::Statics::UserRoundData;
   ASSERT_EQ(game._userData->key, 0);
 
-  // The shop's keys tab is not built yet: its stand-in alert names it, over the results.
+  // The shop opens on its keys tab over the results; closed, the results are as they were.
   ASSERT_TRUE(TapWhenReady(session, BUTTONS + "Open Chest Button"));
-  ASSERT_TRUE(session.WaitFor("GameView/Alert/Popup", 2));
-  EXPECT_TRUE(HasText(driver, "GameView/Alert", "SHOP 4"));
+  ASSERT_TRUE(session.WaitFor("GameView/Shop/Popup", 2));
+  EXPECT_TRUE(HasText(driver, "GameView/Shop", "BUY KEYS"));
   EXPECT_EQ(round->opened_chest, 0);
   EXPECT_EQ(game._userData->key, 0);
-  ASSERT_TRUE(TapWhenReady(session, "GameView/Alert/Popup/OK Button", 3));
+  ASSERT_TRUE(TapWhenReady(session, "GameView/Shop/Popup/Close", 3));
   session.Advance(0.5f);
+  EXPECT_FALSE(driver.Find("GameView/Shop"));
+  EXPECT_TRUE(Ready(driver, BUTTONS + "Open Chest Button"));
 
   const auto before = session.ServerAccount();
   ASSERT_TRUE(TapWhenReady(session, BUTTONS + "Skip Button"));
