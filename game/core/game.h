@@ -390,7 +390,7 @@ class Game : public engine::Component {
   // The sandbox store's purchase sheet over the current view: `answer(true)` for BUY, false otherwise.
   void ShowStoreSheet(const platform::StoreProduct& product, std::function<void(bool buy)> answer);
   // The chips tab's WATCH VIDEO button.
-  void WatchFreeChipVideo(engine::Ref<engine::Node> view);
+  void WatchFreeChipVideo(engine::Ref<engine::Node> view, engine::Ref<RewardedAdsScript> ad);
   static constexpr int32_t PURCHASE_DEFERRED = 202;
   // The chips the counters show: the account's, less the stake of a running round that the start
   // answer did not take (a special room's start takes one chip a card, a normal room's all of it).

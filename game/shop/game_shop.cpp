@@ -173,13 +173,13 @@ void Game::RefreshShopItems(engine::Ref<engine::Node> view, engine::Ref<engine::
       Flag(button, store_id, c, chips ? 320 : 400, chips);
     }
     if (chips) {
-      engine::Node& video = Place(CreateSpriteButton(
-                                      "Rewarded Ad Button", "shop_box_light", {154, 350},
-                                      [self, view] {
-                                        if (self) self->WatchFreeChipVideo(view);
-                                      },
-                                      1),
-                                  *box, {323, 0});
+      engine::Node& video = Place(
+          CreateSpriteButton("Rewarded Ad Button", "shop_box_light", {154, 350}, nullptr, 1), *box, {323, 0});
+      auto& ad = video.AddComponent<RewardedAdsScript>();
+      ad.LoadAd();
+      video.GetComponent<engine::Button>()->AddOnClick([self, view, ad = engine::Ref(&ad)] {
+        if (self) self->WatchFreeChipVideo(view, ad);
+      });
       Sprite(video, "Video", "video", {49, 51}, {0, 120});
       Label(video, COMMON_FONT, "WATCH\nVIDEO\n&\nEARN\n      x" + std::to_string(FREECHIP_REWARD), 25, CREAM,
             {120, 200}, {0, 20});
@@ -270,11 +270,16 @@ void Game::ShopItems(engine::Ref<engine::Node> view, const protocol::ProductData
       true, true);
 }
 
-void Game::WatchFreeChipVideo(engine::Ref<engine::Node> view) {
+void Game::WatchFreeChipVideo(engine::Ref<engine::Node> view, engine::Ref<RewardedAdsScript> ad) {
   PlaySound(buttonSound, 1, 0);
-  // No ad network is wired into the game yet, so no video is ever loaded.
-  ShowAlert(view ? view : currentView, "Not Ready", "Ad is not ready yet. Please try a little later.", "OK",
-            nullptr, false, false);
+  if (!ad || !ad->IsLoaded()) {
+    ShowAlert(view ? view : currentView, "Not Ready", "Ad is not ready yet. Please try a little later.", "OK",
+              nullptr, false, false);
+    return;
+  }
+  ad->ShowAd([self = engine::Ref<Game>(this)](bool earned) {
+    if (self && earned) self->CollectFreeChip(FREECHIP_REWARD);
+  });
 }
 
 }  // namespace game

@@ -252,6 +252,34 @@ TEST_F(ShopTest, ChipsDuringARoundLessOnlyWhatTheStartDidNotTake) {
   }
 }
 
+TEST_F(ShopTest, WatchVideoGrantsFreeChipsOnlyForAWatchedVideo) {
+  struct Case {
+    bool fill, completed;
+    size_t sent;
+    bool not_ready;
+  } cases[] = {{true, true, 1, false}, {true, false, 0, false}, {false, true, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fill) + std::to_string(c.completed));
+    TearDown();
+    SetUp();
+    RewardedAdsScript::standInFill = c.fill;
+    RewardedAdsScript::standInCompleted = c.completed;
+    Game& game = LogIn();
+    game.ShowShop(game.mainView, 1);
+    StepFrames(3);
+    const size_t before = Sent("/user/collectFreeChip").size();
+    Press(FindAll("Rewarded Ad Button").at(0));
+    StepFrames(3);
+    auto sent = Sent("/user/collectFreeChip");
+    ASSERT_EQ(sent.size() - before, c.sent);
+    if (c.sent) {
+      EXPECT_EQ(InfoFields(sent.back())[1], "3");
+    }
+    EXPECT_EQ(AlertShown("Not Ready"), c.not_ready);
+  }
+  RewardedAdsScript::standInFill = RewardedAdsScript::standInCompleted = true;
+}
+
 TEST_F(ShopTest, TheStoreSheetAnswersOnceForBuyCancelOrBack) {
   Game& game = LogIn();
   struct Case {
