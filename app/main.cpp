@@ -25,6 +25,9 @@
 #include "game/core/security_player_prefs.h"
 #include "platform/device/device.h"
 #include "platform/http/curl_transport.h"
+#include "platform/log.h"
+#include "platform/notify/desktop_presenter.h"
+#include "platform/notify/notification_center.h"
 #include "platform/paths.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
@@ -32,6 +35,15 @@
 #include "platform/store/sandbox_store.h"
 
 namespace {
+
+// Where there is no desktop to show a notification: a line in the log.
+class LoggedNotifications final : public platform::NotificationPresenter {
+ public:
+  void Show(const platform::LocalNotification& n) override {
+    platform::Log(platform::LogLevel::Info,
+                  "notification " + std::to_string(n.id) + ": " + n.title + " / " + n.text);
+  }
+};
 
 // Scripted runs advance the virtual clock far faster than real time. While requests are in
 // flight this waits for the network up to one frame per frame, so a script's timeouts measure
@@ -168,6 +180,18 @@ int main(int argc, char** argv) {
           &store, {settings->prefs_key_password, settings->prefs_cipher_password, settings->prefs_salt}))
     std::fprintf(stderr, "corvella: the settings store could not derive its keys; settings are not kept\n");
 
+  // Notifications: the desktop's service when a session bus is there, otherwise a line in the log;
+  // the schedule is kept in the data folder; the permission comes from CORVELLA_NOTIFICATIONS
+  // ("granted", "denied", or "ask": answered yes two seconds after the request).
+  LoggedNotifications logged;
+  std::unique_ptr<platform::DesktopPresenter> desktop;
+  if (!options.headless) desktop = platform::DesktopPresenter::Connect("corvella");
+  const char* permission = std::getenv("CORVELLA_NOTIFICATIONS");
+  platform::NotificationCenter notifications(
+      platform::DataDirectory() / "notifications.json",
+      desktop ? static_cast<platform::NotificationPresenter*>(desktop.get()) : &logged,
+      platform::ParseNotificationPermission(permission ? permission : "ask"));
+
   platform::CurlTransport transport;
   // The sandbox social network; its access token is kept in the enciphered settings store.
   platform::SandboxSocialSettings social;
@@ -202,6 +226,7 @@ int main(int argc, char** argv) {
       answer(false);
   });
   services.store = &sandbox_store;
+  services.notifications = &notifications;
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 
   int code = 0;

@@ -142,6 +142,7 @@ void Game::Start() {
 }
 
 void Game::Update(float dt) {
+  DeliverNotifications();
   if (!isLoaded) return;
   if (isPlaying) timer_played += dt;
   if (timer < timer_until) timer += dt;

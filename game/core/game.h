@@ -39,6 +39,7 @@ namespace platform {
 class Device;
 class SocialSdk;
 class Store;
+class NotificationCenter;
 struct StoreProduct;
 class Transport;
 }  // namespace platform
@@ -93,6 +94,14 @@ struct GameServices {
   platform::Device* device = nullptr;        // identity, screen, links, clipboard
   platform::SocialSdk* social = nullptr;     // the social network (none: no social features)
   platform::Store* store = nullptr;          // the phone's store; none: nothing can be bought
+  platform::NotificationCenter* notifications = nullptr;  // local notifications (none: not scheduled)
+};
+
+// A push message: its notification part (title, body), when it has one, and its data entries.
+struct PushMessage {
+  bool has_notification = false;
+  std::string title, body;
+  std::map<std::string, std::string> data;
 };
 
 // Design-unit screen metrics for a screen of `width` x `height` pixels whose safe area is
@@ -402,13 +411,6 @@ class Game : public engine::Component {
   void CheckNews();
   engine::Routine RequestBannerInfo(bool show);
   void InitAds();
-  void SendNotifications();
-  void SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
-                        const std::string& message);
-  void SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
-                        const std::string& message);
-  void RegisterNotificationChannel();
-  engine::Routine RequestNotificationPermission();
   // The intro's Facebook button: the bridge's login, its token into Login(token).
   void FBLogin();
 
@@ -482,6 +484,29 @@ class Game : public engine::Component {
   };
   static LevelOpenings FindLevelOpenings(const std::vector<protocol::ThemeData>& themes, int32_t current,
                                          int32_t old_level, int32_t level);
+
+  // --- Notifications and the push token (core/game_notifications.cpp) ---
+  // The come-back reminders 201 to 230 and the greetings, while notifications are on.
+  void SendNotifications();
+  // Nothing when notifications are off or the delay is not positive (an earlier one stays).
+  void SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
+                        const std::string& message);
+  // "xxxx-MM-DD" repeats yearly (a time already past rolls to next year); a fixed date past is skipped.
+  void SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
+                        const std::string& message);
+  void RegisterNotificationChannel();
+  engine::Routine RequestNotificationPermission();
+  // Every id the game schedules under (1, 2, the reminders, the greetings).
+  static std::vector<int32_t> NotificationIds();
+  // Due notifications shown (every frame).
+  void DeliverNotifications();
+  // The player's switch: off cancels every scheduled reminder, on schedules them again; either way
+  // the token goes to the server again with the new flag.
+  void SetNotificationSwitch(bool on);
+  void OnTokenReceived(const std::string& token);
+  // "/user/setToken" with the device id, the token and the flag; isTokenSent only on result > 0.
+  void SendTokenToServer();
+  void OnMessageReceived(const PushMessage& message);
 
   // --- Daily bonus and free chips (progression/daily_bonus.cpp) ---
   // The popup on `view`, scaling in after `delay` seconds; nothing unless a bonus is waiting.
@@ -700,6 +725,7 @@ class Game : public engine::Component {
 
  private:
   void ComputeScreenMetrics();
+  void PlaceNotification(int32_t id, UtcTime fire, const std::string& title, const std::string& message);
   void PrepareAudio();
   void RunJobs(float dt);
   void SendStartRound(int64_t cost);

@@ -375,21 +375,21 @@ TEST_F(RequestTest, QuestResetSchedulesTheReminder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reset);
-    StandInCalls().clear();
+    if (_notifications) _notifications->Cancel(2);
     Request("/user/getQuest",
             std::string(R"({"result":1,"quest_packet":{"daily_reset_date":")") + c.reset + R"("}})");
-    std::vector<std::string> reminders;
-    for (const auto& call : StandInCalls())
-      if (call.rfind("SendNotification(", 0) == 0) reminders.push_back(call);
+    auto reminder = Scheduled(2);
     if (!c.scheduled) {
-      EXPECT_TRUE(reminders.empty());
+      EXPECT_FALSE(reminder);
       continue;
     }
-    const auto s = duration_cast<seconds>(*ParseDateTime(std::string(c.reset) + "Z") - _clock.NowUtc());
-    EXPECT_EQ(reminders,
-              (std::vector<std::string>{"SendNotification(2," + std::to_string(s.count()) +
-                                        ",⭐Daily Quest is renewed!!,▶️Come back to Corvella⭐ & "
-                                        "Challenge new quests!)"}));
+    ASSERT_TRUE(reminder);
+    // Whole seconds from when the answer came to the reset.
+    const auto reset = *ParseDateTime(std::string(c.reset) + "Z");
+    EXPECT_LE(reset - reminder->fire, seconds(1));
+    EXPECT_GE(reset - reminder->fire, seconds(0));
+    EXPECT_EQ(reminder->title, "⭐Daily Quest is renewed!!");
+    EXPECT_EQ(reminder->text, "▶️Come back to Corvella⭐ & Challenge new quests!");
   }
 }
 

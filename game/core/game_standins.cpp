@@ -83,22 +83,4 @@ void Game::OnReview() {
 
 void Game::InitAds() {}  // ads (shop/)
 
-// Notifications (core/): scheduling is not built yet.
-void Game::SendNotifications() {
-  Note("SendNotifications");
-}
-void Game::SendNotification(int32_t id, int64_t delaySecond, const std::string& title,
-                            const std::string& message) {
-  Note("SendNotification(" + std::to_string(id) + "," + std::to_string(delaySecond) + "," + title + "," +
-       message + ")");
-}
-void Game::SendNotification(int32_t, const std::string&, const std::string&, const std::string&) {}
-void Game::RegisterNotificationChannel() {
-  Note("RegisterNotificationChannel");
-}
-engine::Routine Game::RequestNotificationPermission() {
-  Note("RequestNotificationPermission");
-  co_return;
-}
-
 }  // namespace game

@@ -103,8 +103,10 @@ TEST_F(GameTest, FirstRunReadsSettingsShowsIntroAndChecksTheServer) {
   EXPECT_EQ(
       InfoFields(_transport.SentRequests()[0].url),
       (std::vector<std::string>{_device->UniqueIdentifier(), "com.quenvale.corvella", "google", "1.1.1"}));
-  EXPECT_EQ(StandInCalls(),
-            (std::vector<std::string>{"RegisterNotificationChannel", "RequestNotificationPermission"}));
+  EXPECT_TRUE(StandInCalls().empty());
+  ASSERT_EQ(_notifications->Channels().size(), 1u);
+  EXPECT_EQ(_notifications->Channels()[0].id, "default_channel");
+  EXPECT_EQ(_notifications->Channels()[0].name, "Default Channel");
 }
 
 TEST_F(GameTest, JobsWaitForTheLobbyAndRunOnce) {
@@ -346,20 +348,15 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
     const char* what;
     bool daily_bonus;
     std::chrono::milliseconds bonus_in;
-    std::vector<std::string> calls;
+    bool reminder;  // reminder 1 an hour from now (whole seconds)
   };
   using std::chrono::milliseconds;
-  const std::string reminder =
-      "SendNotification(1,3600,⭐Daily Bonus is ready!!,▶️Come back to Corvella⭐!)";
   const Case cases[] = {
-      {"bonus ready", true, milliseconds(3600700), {"SendNotifications", "CheckEvent", "CheckNews"}},
-      {"bonus in an hour and a bit: whole seconds",
-       false,
-       milliseconds(3600700),
-       {"SendNotifications", "CheckEvent", reminder, "CheckNews"}},
+      {"bonus ready", true, milliseconds(3600700), false},
+      {"bonus in an hour and a bit: whole seconds", false, milliseconds(3600700), true},
       // The lobby's countdown has run out as it is built: the bonus is ready at once.
-      {"bonus due now", false, milliseconds(0), {"SendNotifications", "CheckEvent", "CheckNews"}},
-      {"bonus overdue", false, milliseconds(-5000), {"SendNotifications", "CheckEvent", "CheckNews"}},
+      {"bonus due now", false, milliseconds(0), false},
+      {"bonus overdue", false, milliseconds(-5000), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,7 +367,16 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
     game.dailyBonus_time = _clock.NowUtc() + c.bonus_in;
     StandInCalls().clear();
     game.OpenGame();
-    EXPECT_EQ(StandInCalls(), c.calls);
+    EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"CheckEvent", "CheckNews"}));
+    ASSERT_TRUE(Scheduled(201));  // the come-back reminders
+    EXPECT_EQ(Scheduled(201)->fire, _clock.NowUtc() + std::chrono::hours(24));
+    auto one = Scheduled(1);
+    ASSERT_EQ(one.has_value(), c.reminder);
+    if (one) {
+      EXPECT_EQ(one->fire, _clock.NowUtc() + std::chrono::seconds(3600));
+      EXPECT_EQ(one->title, "⭐Daily Bonus is ready!!");
+      EXPECT_EQ(one->text, "▶️Come back to Corvella⭐!");
+    }
     // A waiting bonus shows its popup a second after the lobby.
     const bool popup = c.daily_bonus || c.bonus_in <= milliseconds(0);
     EXPECT_TRUE(FindAll("Daily Bonus").empty());
@@ -399,6 +405,7 @@ TEST_F(GameTest, BannerFromTheSeventhLobbyOpeningOn) {
     TearDown();
     SetUp();
     Game& game = Boot();
+    game.isNotification = false;  // the greetings draw their hours from the same generator
     SecurityPlayerPrefs::SetInt("OpenCount", c.open_count);
     testing::ScriptedRandom random(c.draws);
     platform::ScopedRandom scoped(random);

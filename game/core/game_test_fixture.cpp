@@ -53,9 +53,19 @@ Game& GameFixture::Create() {
   services.device = _device.get();
   services.social = _social;
   services.store = &_storeService;
+  _shown.shown.clear();
+  _notifications = std::make_unique<platform::NotificationCenter>(std::filesystem::path(), &_shown);
+  services.notifications = _notifications.get();
   engine::Node& node = _engine->GetScene().CreateNode("Game");
   _game = &node.AddComponent<Game>(std::move(services));
   return *_game;
+}
+
+std::optional<platform::LocalNotification> GameFixture::Scheduled(int32_t id) const {
+  if (!_notifications) return std::nullopt;
+  for (const auto& n : _notifications->Scheduled())
+    if (n.id == id) return n;
+  return std::nullopt;
 }
 
 Game& GameFixture::Boot() {

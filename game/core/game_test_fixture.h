@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/device/device.h"
 #include "platform/http/scripted_transport.h"
+#include "platform/notify/notification_center.h"
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/store/recording_store.h"
@@ -107,6 +109,11 @@ class GameFixture : public ::testing::Test {
   std::unique_ptr<platform::PreferenceStore> _store;
   std::unique_ptr<engine::Engine> _engine;
   platform::SocialSdk* _social = nullptr;  // set before Create() to give the game a social network
+  // The local-notification service the game is given, in memory; what it showed is recorded.
+  platform::RecordingPresenter _shown;
+  std::unique_ptr<platform::NotificationCenter> _notifications;
+  // The scheduled notification `id`, if any.
+  std::optional<platform::LocalNotification> Scheduled(int32_t id) const;
   Game* _game = nullptr;
 };
 

@@ -61,10 +61,6 @@ class DailyTest : public testing::GameFixture {
   static bool Has(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
-  bool Noted(const std::string& prefix) {
-    return std::any_of(StandInCalls().begin(), StandInCalls().end(),
-                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-  }
   // The lobby with the bonus popup scaled in.
   Game& LobbyWithBonus() {
     Game& game = LogIn();
@@ -126,7 +122,9 @@ TEST_F(DailyTest, PopupScalesInASecondAfterTheLobbyAndCollectCreditsTheServersAm
   EXPECT_EQ(FormatDateTime(game.dailyBonus_time), "2026-12-23T18:59:30.0000000Z");
   EXPECT_EQ(SecurityPlayerPrefs::GetString(prefs_keys::HOURLY, ""), "2026-12-23T18:59:30.0000000Z");
   // The reminder fires at the server's time (82,770 s from now), the countdown runs to it.
-  EXPECT_TRUE(Noted("SendNotification(1,8276"));  // 82,770 s less the frames since
+  ASSERT_TRUE(Scheduled(1));
+  EXPECT_LE(game.dailyBonus_time - Scheduled(1)->fire, std::chrono::seconds(1));  // whole seconds to it
+  EXPECT_GE(game.dailyBonus_time - Scheduled(1)->fire, std::chrono::seconds(0));
   EXPECT_EQ(game.bonusButton->GetComponent<Timer>()->Target(), game.dailyBonus_time);
   EXPECT_EQ(game.texts_chip[0]->Target(), 100);  // the chips land first
   StepFrames(80);
@@ -150,7 +148,7 @@ TEST_F(DailyTest, RefusedCollectionChangesNothing) {
   EXPECT_TRUE(game.isDailyBonus);
   EXPECT_EQ(Count("Flying Chip"), 0u);
   EXPECT_EQ(game.dailyBonus_time, due);
-  EXPECT_FALSE(Noted("SendNotification(1,"));
+  EXPECT_FALSE(Scheduled(1));
   EXPECT_EQ(game.texts_chip[0]->Target(), 100);
   EXPECT_TRUE(AlertShown("DAILY BONUS"));
 }

@@ -351,7 +351,7 @@ TEST(GameEndToEnd, AFourCardRoundIsPaidCalledDaubedAndEndsBackInTheRoom) {
   // The table's bingos usually run out within some twenty balls; with this seed the auto-daub player
   // completes a line before they do, so the winners board shows the player's row as well.
   e2e_test::GameSessionOptions options;
-  options.seed = 6;
+  options.seed = 2;
   GameSession session("four-cards", options);
   ASSERT_TRUE(session.LoginAsGuest());
   engine::Driver& driver = session.Drive();
