@@ -90,10 +90,10 @@ class RewardedAdsScript : public engine::Component {
 // app keeps ownership of the services; they outlive the Game component.
 struct GameServices {
   BuildSettings settings;
-  platform::Transport* transport = nullptr;  // every request of the game goes through it
-  platform::Device* device = nullptr;        // identity, screen, links, clipboard
-  platform::SocialSdk* social = nullptr;     // the social network (none: no social features)
-  platform::Store* store = nullptr;          // the phone's store; none: nothing can be bought
+  platform::Transport* transport = nullptr;               // every request of the game goes through it
+  platform::Device* device = nullptr;                     // identity, screen, links, clipboard
+  platform::SocialSdk* social = nullptr;                  // the social network (none: no social features)
+  platform::Store* store = nullptr;                       // the phone's store; none: nothing can be bought
   platform::NotificationCenter* notifications = nullptr;  // local notifications (none: not scheduled)
 };
 
