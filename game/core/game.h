@@ -438,6 +438,7 @@ class Game : public engine::Component {
                           engine::Ref<engine::Image> image, bool cache);
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
+  void ShowDeleteConfirmation(engine::Ref<engine::Node> parent);  // settings and account (services/)
   void ShowSetting(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
   void OnReview();

@@ -62,8 +62,8 @@ engine::Routine Game::RequestBannerInfo(bool show) {
 }
 
 // Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
-// press shows that it was heard. Profile (progression/), settings (services/), quests, puzzles and
-// collections (progression/), the social screen (social/), the review answer (services/).
+// press shows that it was heard: settings and the account's deletion (services/), the review answer
+// (services/).
 namespace {
 void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& screen) {
   Note(screen);
@@ -71,8 +71,8 @@ void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& scr
                  false);
 }
 }  // namespace
-void Game::ShowProfile(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "PROFILE");
+void Game::ShowDeleteConfirmation(engine::Ref<engine::Node> view) {
+  NotBuilt(*this, view, "DELETE ACCOUNT");
 }
 void Game::ShowSetting(engine::Ref<engine::Node> view) {
   NotBuilt(*this, view, "SETTINGS");

@@ -66,18 +66,6 @@ void Payout(engine::Node& row, const std::string& icon, int64_t amount, float y)
   node.AddComponent<Animating>().Popup(0, 1, 1.2f);
 }
 
-// The player's own picture from the profile picture cache (one file per id). Only a plain numeric
-// id names a file: an id from the server never steers a path.
-std::shared_ptr<const engine::Sprite> CachedProfilePicture(const std::string& id) {
-  if (id.empty() || id.size() > 32 ||
-      !std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); }))
-    return nullptr;
-  std::filesystem::path file = platform::CacheDirectory() / "profilepicture" / id;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return nullptr;
-  return engine::Sprite::FromTexture(engine::Texture::Load(file.string()));
-}
-
 }  // namespace
 
 void Game::SetPlayers() {
@@ -166,13 +154,11 @@ void Game::AddPlayerBoard() {
     engine::Node& row =
         i < static_cast<int32_t>(panel.ChildCount()) ? panel.GetChild(i) : Row(panel, i, 0.2f);
 
-    // Opponents have no picture; the player's own is the cached one when there is one (asking the
-    // social network for a missing one waits for its bridge).
-    std::shared_ptr<const engine::Sprite> picture;
-    if (a == 0 && _userData) picture = CachedProfilePicture(_userData->facebook_id.value_or(""));
-    engine::Node& avatar = Put(picture ? CreateSpriteImage("Profile", picture, {40, 40}, 0)
-                                       : CreateSpriteImage("Profile", "profile", {40, 40}, 0),
-                               row, {-40, 0});
+    // Opponents have no picture; the player's own comes round from the cache or the social network.
+    engine::Node& avatar = Put(CreateSpriteImage("Profile", "profile", {40, 40}, 0), row, {-40, 0});
+    if (a == 0 && _userData)
+      LoadProfilePicture(_facebookScript, _userData->facebook_id.value_or(""),
+                         engine::Ref<engine::Image>(avatar.GetComponent<engine::Image>()), true);
     avatar.SetScale(0);
     avatar.AddComponent<Animating>().Popup(0, 1, 1.2f);
     BoardLabel(row, "Order", BUTTON_FONT, left < 0 ? "-" : ToOrdinalString(i + 1), BOARD_TEXT, {50, 30},

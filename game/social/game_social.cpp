@@ -82,18 +82,9 @@ void Game::ShowSocial(engine::Ref<engine::Node> view) {
   if (facebook_id.empty()) {
     Label(panel, "Text", BUTTON_FONT, "Connect Facebook to send & recieve gifts!", 32, engine::Color::White(),
           {500, 200}, {0, 50});
-    engine::Node& button =
-        Place(CreateSpriteButton("FB Connect Button", "bt_facebook", {350, 62}, press([](Game& game) {
-                                   if (!game._facebookScript) return;
-                                   engine::Ref<Game> g(&game);
-                                   game._facebookScript->FBLogin(
-                                       [g](const platform::SocialAccessToken& token) {
-                                         if (g) g->Login(token.token, token.user_id);
-                                       },
-                                       nullptr);
-                                 }),
-                                 1),
-              panel, {0, -50});
+    engine::Node& button = Place(CreateSpriteButton("FB Connect Button", "bt_facebook", {350, 62},
+                                                    press([](Game& game) { game.FBLogin(); }), 1),
+                                 panel, {0, -50});
     Label(button, "Label", BUTTON_FONT, "CONNECT NOW<i>!</i>", 32, CREAM, {260, 62}, {20, 0});
     return;
   }

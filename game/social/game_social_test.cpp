@@ -1,6 +1,7 @@
 // The social-network bridge, the gift screen and the gift requests against a scripted server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -243,6 +244,60 @@ TEST_F(SocialTest, WithoutALinkOnlyTheConnectPromptAndWithoutFriendsTheInvitatio
   auto& shared = dynamic_cast<platform::RecordingShare&>(game.Device().GetShare()).Shared();
   ASSERT_EQ(shared.size(), 1u);
   EXPECT_EQ(shared[0].second, "Let's play Corvella together! " + game.Settings().review_url);
+}
+
+TEST_F(SocialTest, ProfileOfAGuestOffersConnectWhichLinksThisAccount) {
+  Game& game =
+      LogInAsGuest(R"({"result":1,"user_packet":{"user_id":5,"user_code":"ab12cd","level":3,"exp":300,
+      "exp_min":240,"exp_max":420,"total_bingo":4,"total_card":12,"create_date":"2026-12-01 10:00:00"}})",
+                   "FB:GUEST");
+  game.ShowProfile(game.mainView);
+  Step();
+  EXPECT_TRUE(FindAll("Facebook Badge").empty());
+  EXPECT_TRUE(FindAll("Apple Badge").empty());
+  engine::Node* popup = nullptr;
+  for (auto* node : FindAll("Profile"))
+    if (node->Find("Popup")) popup = node;
+  ASSERT_TRUE(popup);
+  auto texts = Texts(*popup);
+  for (const char* want : {"User ID : AB12CD", "Total Bingos\n4", "Cards Played\n12", "300 / 420"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+
+  Press(Only("Copy Button"));
+  EXPECT_EQ(game.Device().GetClipboard().GetText(), "AB12CD");
+  EXPECT_TRUE(AlertShown("Copied!"));
+
+  _transport.Expect(GRAPH + "login/token?id=1001",
+                    platform::HttpResponse::Ok(R"({"access_token":"tok-1001","user_id":"1001"})"));
+  Press(Only("FB Connect"));
+  StepFrames(2);
+  std::string login;
+  for (const auto& sent : _transport.SentRequests())
+    if (sent.url.find("/login/loginUser") != std::string::npos) login = sent.url;
+  auto fields = InfoFields(login);
+  // The held account's id goes with the token, so the server links this guest.
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "tok-1001"), fields.end());
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "5"), fields.end());
+}
+
+TEST_F(SocialTest, ProfileOfALinkedPlayerShowsBadgesAndTheCachedPictureWithoutARequest) {
+  std::filesystem::create_directories(_dir / "cache" / "profilepicture");
+  auto cached = engine::Texture::Create(30, 30);
+  ASSERT_TRUE(cached->SaveJpg((_dir / "cache" / "profilepicture" / "1001").string()));
+  Game& game = LogInLinked(R"(,"apple_id":"a.7")");
+  game._userData->apple_id = "a.7";
+  game.ShowProfile(game.mainView);
+  Step();
+  auto& fb = Only("Facebook Badge");
+  auto& apple = Only("Apple Badge");
+  EXPECT_EQ(apple.GetLocalPosition().x - fb.GetLocalPosition().x, 60);
+  EXPECT_TRUE(FindAll("FB Connect").empty());
+  EXPECT_EQ(SentTo(GRAPH + "1001/picture"), 0u);
+  auto* picture = Only("Profile BG").Find("Profile");
+  ASSERT_TRUE(picture);
+  auto sprite = picture->GetComponent<engine::Image>()->GetSprite();
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->pw, 30);
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ class NetworkWait : public engine::Component {
 
 GameSession::GameSession(const std::string& label, GameSessionOptions options)
     : _folder("e2e-" + label),
-      _server(DevServerArgs(_folder.Path(), options.server_args)),
+      _server(options.server_url.empty()
+                  ? std::make_unique<ServerProcess>(DevServerArgs(_folder.Path(), options.server_args))
+                  : nullptr),
       _random(options.seed) {
   _options = options;
   if (options.store)
@@ -61,7 +63,7 @@ void GameSession::StartClient() {
     ADD_FAILURE() << error;
     settings.emplace();
   }
-  settings->server_url = _server.Url();
+  game::FollowServer(*settings, _server ? _server->Url() : options.server_url);
 
   _store = std::make_unique<platform::PreferenceStore>(_folder / "client");
   EXPECT_TRUE(game::SecurityPlayerPrefs::Install(
@@ -103,6 +105,13 @@ void GameSession::StartClient() {
     _sandboxStore->SetOnDie([this] { _died = true; });
     services.store = _sandboxStore.get();
   }
+  platform::SandboxSocialSettings social;
+  social.graph_url = settings->graph_url;
+  social.scripted_account = options.social_account;
+  social.load_token = [] { return game::SecurityPlayerPrefs::GetString("FBAccessToken", ""); };
+  social.save_token = [](const std::string& t) { game::SecurityPlayerPrefs::SetString("FBAccessToken", t); };
+  _social = std::make_unique<platform::SandboxSocialSdk>(_transport, social);
+  services.social = _social.get();
   GetScene().CreateNode("Network Wait").AddComponent<NetworkWait>(_transport);
   _game = &GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
   _driver = std::make_unique<engine::Driver>(*_engine);
@@ -128,6 +137,7 @@ void GameSession::StopClient() {
   _driver.reset();
   _engine.reset();  // the Game and its routines go before the services they use
   _game = nullptr;
+  _social.reset();
   game::Game::isPlaying = false;
   game::SecurityPlayerPrefs::Uninstall();
   _store.reset();

@@ -21,6 +21,7 @@
 #include "platform/http/curl_transport.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
+#include "platform/social/social_sdk.h"
 #include "platform/store/sandbox_store.h"
 #include "platform/testing/temp_folder.h"
 #include "server_process.h"
@@ -38,6 +39,10 @@ struct GameSessionOptions {
   // A sandbox store (corvella-store) beside the server, and what the player answers it.
   bool store = false;
   platform::StoreOutcome store_outcome = platform::StoreOutcome::Buy;
+  // A server another session shares (its base address); empty: the session starts its own.
+  std::string server_url;
+  // The sandbox social account a Facebook login picks (none: the sign-in sheet asks).
+  std::optional<std::string> social_account;
 };
 
 class GameSession {
@@ -50,6 +55,8 @@ class GameSession {
   GameSession& operator=(const GameSession&) = delete;
 
   game::Game& GetGame() { return *_game; }
+  platform::SandboxSocialSdk& Social() { return *_social; }
+  platform::Device& GetDevice() { return *_device; }
   engine::Driver& Drive() { return *_driver; }
   engine::Scene& GetScene() { return _engine->GetScene(); }
   const std::filesystem::path& Dir() const { return _folder.Path(); }
@@ -91,7 +98,7 @@ class GameSession {
 
  private:
   platform::testing::TempFolder _folder;
-  ServerProcess _server;
+  std::unique_ptr<ServerProcess> _server;
   void StartClient();
   void StopClient();
 
@@ -118,6 +125,7 @@ class GameSession {
     platform::Transport& _inner;
   };
   LossyTransport _lossy{_transport};
+  std::unique_ptr<platform::SandboxSocialSdk> _social;
   std::unique_ptr<engine::Engine> _engine;
   std::unique_ptr<engine::Driver> _driver;
   game::Game* _game = nullptr;
