@@ -24,7 +24,7 @@ namespace game {
 namespace {
 
 constexpr int32_t BONUS_CHIPS_FLYING = 5;
-const engine::Color DARK{0.25f, 0.2f, 0.35f, 1};
+const engine::Color BOX_TITLE{1, 0.92f, 0.55f, 1};
 
 engine::Node& Label(engine::Node& parent, const std::string& font, const std::string& text, int32_t size,
                     engine::Color color, engine::Vec2 box, engine::Vec2 at) {
@@ -42,8 +42,8 @@ void AmountBox(engine::Node& panel, const std::string& icon, const std::string& 
                engine::Vec2 at) {
   engine::Node& box = Place(Game::CreateSpriteImage("Box", "popup_box", {200, 240}, 1), panel, at);
   Place(Game::CreateSpriteImage("Icon", icon, {100, 100}, 0), box, {0, 45});
-  Label(box, Game::BUTTON_FONT, title, 24, DARK, {190, 30}, {0, -30});
-  ChipAmount(box, amount, 30, DARK, {0, -80});
+  Label(box, Game::BUTTON_FONT, title, 24, BOX_TITLE, {190, 30}, {0, -30});
+  ChipAmount(box, amount, 30, engine::Color::White(), {0, -80});
 }
 
 // The top bar's chip icon, where credited chips land; none when the lobby has no top bar.

@@ -99,6 +99,9 @@ void GameSession::StartClient() {
   services.settings = *settings;
   services.transport = &_lossy;
   services.device = _device.get();
+  _notifications =
+      std::make_unique<platform::NotificationCenter>(_folder / "client" / "notifications.json", &_shown);
+  services.notifications = _notifications.get();
   if (_storeProcess) {
     _sandboxStore = std::make_unique<platform::SandboxStore>(
         _transport, _storeProcess->Url(), _device->UniqueIdentifier(), options.store_outcome);

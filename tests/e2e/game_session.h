@@ -19,6 +19,7 @@
 #include "game/core/game.h"
 #include "platform/device/device.h"
 #include "platform/http/curl_transport.h"
+#include "platform/notify/notification_center.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/random.h"
 #include "platform/social/social_sdk.h"
@@ -96,6 +97,10 @@ class GameSession {
   };
   std::optional<Account> ServerAccount() const;
 
+  // The client's local-notification service (kept in its data folder) and what it showed.
+  platform::NotificationCenter& Notifications() { return *_notifications; }
+  platform::RecordingPresenter& ShownNotifications() { return _shown; }
+
  private:
   platform::testing::TempFolder _folder;
   std::unique_ptr<ServerProcess> _server;
@@ -126,6 +131,8 @@ class GameSession {
   };
   LossyTransport _lossy{_transport};
   std::unique_ptr<platform::SandboxSocialSdk> _social;
+  platform::RecordingPresenter _shown;
+  std::unique_ptr<platform::NotificationCenter> _notifications;
   std::unique_ptr<engine::Engine> _engine;
   std::unique_ptr<engine::Driver> _driver;
   game::Game* _game = nullptr;
