@@ -10,9 +10,11 @@
 
 #include "engine/audio/audio_device.h"
 #include "engine/node.h"
+#include "engine/particle_emitter.h"
 #include "engine/render/image.h"
 #include "engine/render/text.h"
 #include "engine/routine.h"
+#include "engine/scene.h"
 #include "game/core/game.h"
 #include "game/round/statics.h"
 #include "game/ui/animating.h"
@@ -110,7 +112,7 @@ void Game::ShowLevelUp() {
   engine::Node& frame =
       Place(CreateSpriteImage("Level Frame", "frame_level", {150, 165}, 0), panel, {0, 160});
   Label(frame, std::to_string(level), 60, {150, 90}, {0, 0}, NUMBER_FONT);
-  // The star burst waits for the engine's particle effect; ShowStarBlink places it when it lands.
+  GetNode().StartRoutine(ShowStarBlink(1.2f, engine::Ref<engine::Node>(panel), {0, 160}));
   Label(panel, "LEVEL UP<i>!</i>", 50, {500, 70}, {0, 45}, BINGO_FONT)
       .GetComponent<engine::Text>()
       ->SetOutline({engine::Color(0.3f, 0.1f, 0.4f, 1), {1, -1}});
@@ -139,7 +141,24 @@ void Game::ShowLevelUp() {
 
 engine::Routine Game::ShowStarBlink(float delay, engine::Ref<engine::Node> parent, engine::Vec2 position) {
   co_await engine::WaitSeconds{delay};
-  (void)parent, (void)position;  // the particle effect is not in the engine yet
+  if (!parent) co_return;  // the popup went meanwhile
+  engine::Node& node = GetScene().CreateNode("StarRotationParticle", parent.Get());
+  node.SetLocalPosition(position);
+  engine::ParticleSettings stars;
+  stars.sprite = GetSprite("icon_star_0");
+  stars.size = {28, 28};
+  stars.color = engine::Color(1, 0.92f, 0.3f, 1);
+  stars.life_min = 0.8f, stars.life_max = 1.4f;
+  stars.speed_min = 120, stars.speed_max = 280;
+  stars.drag = 0.6f;
+  stars.spin_min = -180, stars.spin_max = 180;
+  stars.scale_start = 1, stars.scale_end = 0.2f;
+  stars.rate = 10, stars.duration = 1.5f;  // a burst, then a few more while the frame settles
+  stars.destroy_when_done = true;
+  auto& emitter = node.AddComponent<engine::ParticleEmitter>();
+  emitter.Configure(stars);
+  emitter.Burst(24);
+  emitter.Play();
 }
 
 void Game::ShowNewTheme(int32_t newtheme_index, int32_t unlocktheme_index, std::vector<int32_t> cards) {

@@ -7,6 +7,7 @@
 
 #include "engine/button.h"
 #include "engine/node.h"
+#include "engine/particle_emitter.h"
 #include "engine/render/image.h"
 #include "engine/render/text.h"
 #include "engine/scene.h"
@@ -125,7 +126,14 @@ TEST_F(LevelUpTest, SettlementGainingTwoLevelsAnnouncesTheRewardAndTheCardsOfBot
   EXPECT_TRUE(HasText("LevelUp", "34"));
   EXPECT_TRUE(HasText("LevelUp", "700"));
   EXPECT_TRUE(game->_rewardData.empty()) << "the record is shown once";
-  Run(3);
+  EXPECT_TRUE(FindAll("StarRotationParticle").empty());
+  Run(1.3f);  // the star burst over the level frame
+  auto stars = FindAll("StarRotationParticle");
+  ASSERT_EQ(stars.size(), 1u);
+  ASSERT_NE(stars[0]->GetComponent<engine::ParticleEmitter>(), nullptr);
+  EXPECT_TRUE(stars[0]->GetComponent<engine::ParticleEmitter>()->IsActive());
+  EXPECT_TRUE(stars[0]->IsDescendantOf(*FindAll("LevelUp")[0]));
+  Run(1.7f);
   Click("LevelUp", "Collect Button");
   Run(0.5f);
   // meadow's 5 cards open at level 2, passed on the way to 3.
