@@ -237,13 +237,13 @@ void Game::ResultUnlockCard(int32_t result, int32_t card, engine::Ref<engine::No
                             engine::Ref<engine::Node> cardObject) {
   EndLoading();
   if (result <= 0) return;  // refused: the tap-to-unlock button stays
-  // The answer's card records rebuilt the room (the count now a plain card button); the buttons
-  // captured at the tap are swapped only when they still stand.
+  // The answer's card records rebuilt the room when it was on screen (the count now a plain card
+  // button); the buttons captured at the tap are swapped only when they still stand. The popup
+  // goes on whatever view shows now.
   if (unlockObject && cardObject) {
     unlockObject->Destroy();
     cardObject->SetActive(true);
   }
-  if (!themeView) OpenTheme(_theme);
   auto record = std::find_if(_rewardData.begin(), _rewardData.end(), [](const protocol::RewardData& r) {
     return r.reason.value_or("") == "unlockcard";
   });
