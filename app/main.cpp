@@ -24,6 +24,7 @@
 #include "game/core/game.h"
 #include "game/core/security_player_prefs.h"
 #include "platform/device/device.h"
+#include "platform/device/device_utilities.h"
 #include "platform/http/curl_transport.h"
 #include "platform/log.h"
 #include "platform/notify/desktop_presenter.h"
@@ -191,6 +192,15 @@ int main(int argc, char** argv) {
       platform::DataDirectory() / "notifications.json",
       desktop ? static_cast<platform::NotificationPresenter*>(desktop.get()) : &logged,
       platform::ParseNotificationPermission(permission ? permission : "ask"));
+  // The review's outcome is CORVELLA_REVIEW_OUTCOME ("launched", "request-fails", "launch-fails").
+  platform::DeviceUtilities utilities;
+  if (const char* outcome = std::getenv("CORVELLA_REVIEW_OUTCOME")) {
+    if (auto parsed = platform::DeviceUtilities::ParseReviewOutcome(outcome))
+      utilities.SetReviewOutcome(*parsed);
+    else
+      std::fprintf(stderr, "corvella: CORVELLA_REVIEW_OUTCOME \"%s\" is not known; the review launches\n",
+                   outcome);
+  }
 
   platform::CurlTransport transport;
   // The sandbox social network; its access token is kept in the enciphered settings store.
@@ -227,6 +237,7 @@ int main(int argc, char** argv) {
   });
   services.store = &sandbox_store;
   services.notifications = &notifications;
+  services.utilities = &utilities;
   engine->GetScene().CreateNode("Game").AddComponent<game::Game>(std::move(services));
 
   int code = 0;

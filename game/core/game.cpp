@@ -12,6 +12,7 @@
 #include "game/social/facebook_script.h"
 #include "platform/clock.h"
 #include "platform/device/device.h"
+#include "platform/device/device_utilities.h"
 #include "platform/http/transport.h"
 #include "platform/log.h"
 #include "protocol/requests.h"

@@ -41,6 +41,7 @@ class SocialSdk;
 class Store;
 class NotificationCenter;
 struct StoreProduct;
+class DeviceUtilities;
 class Transport;
 }  // namespace platform
 
@@ -95,6 +96,7 @@ struct GameServices {
   platform::SocialSdk* social = nullptr;                  // the social network (none: no social features)
   platform::Store* store = nullptr;                       // the phone's store; none: nothing can be bought
   platform::NotificationCenter* notifications = nullptr;  // local notifications (none: not scheduled)
+  platform::DeviceUtilities* utilities = nullptr;         // notification settings, in-app review
 };
 
 // A push message: its notification part (title, body), when it has one, and its data entries.
@@ -438,10 +440,7 @@ class Game : public engine::Component {
                           engine::Ref<engine::Image> image, bool cache);
   // Screens the lobby and the rooms lead to (each a small alert until its screen is built).
   void ShowProfile(engine::Ref<engine::Node> view);
-  void ShowDeleteConfirmation(engine::Ref<engine::Node> parent);  // settings and account (services/)
-  void ShowSetting(engine::Ref<engine::Node> view);
   void ShowSocial(engine::Ref<engine::Node> view);
-  void OnReview();
 
   // --- Round results and settlement (progression/round_results.cpp) ---
   // The results popup on the round screen; called once per round when the round-over sign has shown.
@@ -509,6 +508,16 @@ class Game : public engine::Component {
   void SendTokenToServer();
   void OnMessageReceived(const PushMessage& message);
 
+  // --- Settings and account (services/game_settings.cpp) ---
+  // The OPTIONS popup over `view`: the switches (stored at every change), the user id and version,
+  // feedback, the policy pages and, when the consent asks for it, the privacy options.
+  void ShowSetting(engine::Ref<engine::Node> view);
+  // The account deletion popup under `parent`: deletes only once the part of the user code from
+  // position 7 on is typed, then restarts with the local data reset.
+  void ShowDeleteConfirmation(engine::Ref<engine::Node> parent);
+  // Button sound and the game's store page.
+  void OnReview();
+
   // --- Daily bonus and free chips (progression/daily_bonus.cpp) ---
   // The popup on `view`, scaling in after `delay` seconds; nothing unless a bonus is waiting.
   void ShowDailyBonus(engine::Ref<engine::Node> view, float delay);
@@ -530,6 +539,24 @@ class Game : public engine::Component {
   // this answer added is shown.
   void ResultClaimQuest(int32_t result, engine::Ref<engine::Node> claimBg, engine::Ref<engine::Node> panel,
                         engine::Ref<engine::Node> mask, size_t rewardsBefore);
+
+  // --- Device utilities (services/game_utilities.cpp) ---
+  // The mail client with a prefilled message (subject and body escaped, spaces as "%20").
+  void SendEmail(const std::string& toEmail, const std::string& emailSubject, const std::string& emailBody);
+  static std::string MailtoUrl(const std::string& toEmail, const std::string& emailSubject,
+                               const std::string& emailBody);
+  // The app's notification settings: a small sheet that can change the permission.
+  void OpenNotificationSettings();
+  // Whether the system lets the game notify (no notification center: nothing to ask for).
+  bool NotificationsPermitted() const;
+  // Whether the in-app review was asked for on this installation ("isReviewRequested1.1.1").
+  bool IsAlreadyReview();
+  void SetAlreadyReview(bool value);
+  // Asks for the in-app review once per installation; otherwise, or when it fails, `fallback`.
+  void OpenStoreReview(std::function<void()> fallback);
+  // Marks the review as asked for; shows nothing.
+  void RequestAppStoreReview();
+  platform::DeviceUtilities& Utilities();
 
   // --- Lobby (progression/main_lobby.cpp) ---
   // Builds the lobby, replacing an existing one.
@@ -745,6 +772,8 @@ class Game : public engine::Component {
 
  private:
   GameServices _services;
+  std::unique_ptr<platform::DeviceUtilities> _ownUtilities;  // when the app handed none
+  std::optional<bool> _isAlreadyReview;                      // cache of "isReviewRequested1.1.1"
   bool _pauseRecorded = false;  // a resume without a recorded pause has nothing to catch up
 };
 

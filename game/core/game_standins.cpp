@@ -61,26 +61,6 @@ engine::Routine Game::RequestBannerInfo(bool show) {
   co_return;
 }
 
-// Screens reached from the lobby's and the rooms' buttons: a small alert naming the screen, so a
-// press shows that it was heard: settings and the account's deletion (services/), the review answer
-// (services/).
-namespace {
-void NotBuilt(Game& game, engine::Ref<engine::Node> view, const std::string& screen) {
-  Note(screen);
-  game.ShowAlert(view ? view : game.currentView, screen, "Coming in a later version.", "OK", nullptr, false,
-                 false);
-}
-}  // namespace
-void Game::ShowDeleteConfirmation(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "DELETE ACCOUNT");
-}
-void Game::ShowSetting(engine::Ref<engine::Node> view) {
-  NotBuilt(*this, view, "SETTINGS");
-}
-void Game::OnReview() {
-  Note("OnReview");
-}
-
 void Game::InitAds() {}  // ads (shop/)
 
 }  // namespace game

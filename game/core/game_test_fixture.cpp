@@ -49,6 +49,9 @@ Game& GameFixture::Create() {
   GameServices services;
   services.settings.server_url = TEST_SERVER;
   services.settings.cipher_key = TEST_KEY;
+  services.settings.cross_url = std::string(TEST_SERVER) + "/cross/?title=quenvale.corvella";
+  services.settings.review_url = "https://store.test/corvella";
+  services.settings.support_email = "help@corvella.test";
   services.transport = &_transport;
   services.device = _device.get();
   services.social = _social;

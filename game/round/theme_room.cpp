@@ -134,9 +134,12 @@ void LeaveRoom(Game& game, bool special) {
     if (SecurityPlayerPrefs::GetInt(prefs_keys::PLAY_COUNT, 0) > 10) AskForRating(game);
     return;
   }
-  // The store's own review sheet is not there on this platform: its fallback, the confirmation.
+  // The store's review sheet once per installation; after that (or when it fails) the confirmation.
   const protocol::UserData user = game._userData.value_or(protocol::UserData{});
-  if (user.total_card > 25 && user.total_bingo > 10) AskForRating(game);
+  if (user.total_card > 25 && user.total_bingo > 10)
+    game.OpenStoreReview([self = engine::Ref<Game>(&game)] {
+      if (self) AskForRating(*self);
+    });
 }
 
 // Builds a fresh room view for `theme_index` and returns its base; the room is shown by ShowRoom.

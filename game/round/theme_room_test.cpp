@@ -11,6 +11,7 @@
 #include "game/core/security_player_prefs.h"
 #include "game/ui/paging.h"
 #include "game/ui/top_bar.h"
+#include "platform/device/device_utilities.h"
 #include "protocol/requests.h"
 
 namespace game {
@@ -170,9 +171,11 @@ TEST_F(ThemeRoomTest, LeavingARoomSometimesAsksForARating) {
     bool reviewed;
     int32_t draw;  // after the lobby's three
     bool asks;
+    bool in_app_asked = true;  // the store's review was asked for on this installation already
   };
   const Case cases[] = {
       {"normal room, a seasoned player, 5 in 100", 1, 26, 11, 0, false, 4, true},
+      {"normal room, the first time: the store's review instead", 1, 26, 11, 0, false, 4, false, false},
       {"normal room, the draw misses", 1, 26, 11, 0, false, 5, false},
       {"normal room, too few cards played", 1, 25, 11, 0, false, 0, false},
       {"special room, played often", 0, 0, 0, 11, false, 0, true},
@@ -188,6 +191,7 @@ TEST_F(ThemeRoomTest, LeavingARoomSometimesAsksForARating) {
                               std::to_string(c.total_bingo) + R"(},"theme_packet":)" + THEMES + "}");
     SecurityPlayerPrefs::SetInt("PlayCount", c.stored_play_count);
     game.isReview = c.reviewed;
+    game.SetAlreadyReview(c.in_app_asked);
     game.OpenTheme(c.theme);
     testing::ScriptedRandom random({1, 1, 99, c.draw});  // no event, no news, no banner, then the rating
     platform::ScopedRandom scoped(random);
@@ -196,6 +200,8 @@ TEST_F(ThemeRoomTest, LeavingARoomSometimesAsksForARating) {
     EXPECT_EQ(random.ranges.size(), c.reviewed ? 3u : 4u);
     auto confirms = FindAll("Confirm");
     ASSERT_EQ(confirms.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(game.Utilities().Records().size(), c.in_app_asked ? 0u : 2u);  // its request and launch
+    EXPECT_TRUE(game.IsAlreadyReview());
     if (!c.asks) continue;
     EXPECT_EQ(confirms[0]->GetParent(), game.mainView.Get());
     EXPECT_EQ(Texts(*confirms[0]).at(0), "Rate Us<i>!</i>");

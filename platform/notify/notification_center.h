@@ -74,6 +74,8 @@ class NotificationCenter {
   void RequestPermission(UtcTime now);
   bool PermissionPending(UtcTime now) const;
   bool Permitted() const { return _granted; }
+  // The system's settings page changed the permission.
+  void SetPermitted(bool granted) { _granted = granted; }
 
   // Scheduled notifications by id (for inspection).
   std::vector<LocalNotification> Scheduled() const;
