@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "auto_daub.h"
 #include "engine/button.h"
 #include "engine/node.h"
 #include "engine/render/text.h"
 #include "game/core/game.h"
+#include "game/ui/labeled_image.h"
 #include "game/ui/timer.h"
 #include "game_session.h"
 #include "platform/clock.h"
@@ -176,6 +178,96 @@ TEST(GameDaily, TheNotificationSwitchTakesTheRemindersAwayAndBack) {
   session.Advance(1);
   EXPECT_TRUE(Scheduled(session, 201));
   EXPECT_TRUE(Scheduled(session, 1001));
+}
+
+// `rounds` one-card rounds in the first normal room, each played by the auto-daub player through
+// its results (and whatever follows them) back to the room; then the lobby.
+bool PlayRounds(GameSession& session, int rounds) {
+  engine::Driver& driver = session.Drive();
+  auto [tile, theme] = e2e_test::FirstNormalRoom();
+  if (!e2e_test::OpenTile(session, tile) || !session.WaitFor("ThemeView", 5)) return false;
+  for (int k = 0; k < rounds; ++k) {
+    session.Advance(1);
+    if (!driver.Tap("ThemeView/Base/Card Table/Card Button[0]")) return false;
+    e2e_test::AutoDaub daub(session.GetGame(), driver);
+    session.SetAutoDaub(&daub);
+    const bool results = session.RunUntil([&] { return driver.Find("GameView/Results") != nullptr; }, 900);
+    session.SetAutoDaub(nullptr);
+    if (!results) return false;
+    const bool back = session.RunUntil(
+        [&] {
+          for (const char* path : {"GameView/Results/Popup/Buttons/Skip Button",
+                                   "GameView/Results/Popup/Buttons/Continue Button",
+                                   "GameView/Puzzle/Popup/Close", "GameView/LevelUp/Popup/Collect Button",
+                                   "GameView/NewTheme/Popup/Close", "GameView/UnlockCard/Popup/Close"})
+            if (Grown(driver, path)) driver.Tap(path);
+          return !game::Game::isPlaying && driver.Find("ThemeView") &&
+                 driver.Find("ThemeView")->IsActiveInHierarchy();
+        },
+        60);
+    if (!back) return false;
+  }
+  session.GetGame().GoBackToMain(-1);
+  session.Advance(2);
+  return true;
+}
+
+TEST(GameDaily, ThreeRoundsCompleteAQuestWhoseRewardIsDoubledAfterAVideoAndClaimedOnce) {
+  e2e_test::GameSessionOptions options;
+  options.display = engine::DisplayMode::Headless;
+  GameSession session("daily-quests", options);
+  ASSERT_TRUE(session.LoginAsGuest());
+  engine::Driver& driver = session.Drive();
+  game::Game& game = session.GetGame();
+  ASSERT_TRUE(session.RunUntil([&] { return Grown(driver, POPUP + "/Collect Button"); }, 3));
+  ASSERT_TRUE(driver.Tap(POPUP + "/Collect Button"));
+  ASSERT_TRUE(session.RunUntil([&] { return !driver.Find("MainView/Daily Bonus"); }, 5));
+  ASSERT_TRUE(PlayRounds(session, 3));
+
+  // The badge counts what waits to be claimed: at least the three-round quest.
+  ASSERT_TRUE(game.questNews);
+  EXPECT_TRUE(game.questNews->GetNode().IsActiveSelf());
+  ASSERT_GE(game._questNews, 1);
+  ASSERT_TRUE(driver.Tap("MainView/Main Base/Quest Button"));
+  ASSERT_TRUE(session.RunUntil([&] { return Grown(driver, "MainView/Quest/Popup/Quest List"); }, 5));
+  int waiting = 0, play = -1;
+  for (size_t i = 0; i < game._questData.size(); ++i) {
+    const auto& q = game._questData[i];
+    if (q.term == 1 && q.completed > 0 && q.received <= 0) ++waiting;
+    if (q.type.value_or("") == "PLAY") play = static_cast<int>(i);
+  }
+  EXPECT_EQ(game._questNews, waiting);
+  ASSERT_GE(play, 0);
+  const auto quest = game._questData[static_cast<size_t>(play)];
+  EXPECT_GT(quest.completed, 0);
+  auto texts = Texts(*driver.Find("MainView/Quest/Popup"));
+  EXPECT_TRUE(Has(texts, "DAILY QUEST"));
+  EXPECT_TRUE(Has(texts, "Resets In"));
+  // The reset is at the next 00:00 UTC.
+  const auto now = platform::TheClock().NowUtc();
+  EXPECT_EQ(game.dailyQuest_time, floor<days>(now) + days(1));
+  const std::string row = "MainView/Quest/Popup/Quest List/Panel/Item#" + std::to_string(play + 1);
+  ASSERT_TRUE(driver.Find(row + "/Claim Button"));
+  auto shot = driver.Screenshot(Shot("corvella-quests.png"));
+  EXPECT_TRUE(shot) << shot.message;
+
+  const auto before = session.ServerAccount();
+  ASSERT_TRUE(driver.Tap(row + "/Claim Button"));
+  const std::string claim = "MainView/Claim Quest Reward/Popup";
+  ASSERT_TRUE(session.RunUntil([&] { return Grown(driver, claim + "/Double Claim Button"); }, 5));
+  shot = driver.Screenshot(Shot("corvella-quest-claim.png"));
+  EXPECT_TRUE(shot) << shot.message;
+  ASSERT_TRUE(driver.Tap(claim + "/Double Claim Button"));
+  ASSERT_TRUE(session.RunUntil([&] { return Grown(driver, "MainView/Quest Reward/Popup"); }, 5));
+  EXPECT_EQ(session.ServerAccount()->chip, before->chip + 2 * quest.reward_quantity);
+  EXPECT_TRUE(Has(Texts(*driver.Find("MainView/Quest Reward/Popup")),
+                  "+" + std::to_string(2 * quest.reward_quantity)));
+  EXPECT_TRUE(driver.Find(row + "/Claimed"));
+
+  // A second claim of the same quest is refused and credits nothing.
+  game.ClaimQuestReward({}, {}, {}, play, 1);
+  session.Advance(1);
+  EXPECT_EQ(session.ServerAccount()->chip, before->chip + 2 * quest.reward_quantity);
 }
 
 }  // namespace
