@@ -34,11 +34,13 @@ class NetworkWait : public engine::Component {
 }  // namespace
 
 GameSession::GameSession(const std::string& label, GameSessionOptions options)
-    : _folder("e2e-" + label),
-      _server(options.server_url.empty()
-                  ? std::make_unique<ServerProcess>(DevServerArgs(_folder.Path(), options.server_args))
-                  : nullptr),
-      _random(options.seed) {
+    : _folder("e2e-" + label), _random(options.seed) {
+  if (options.server_url.empty()) {
+    _server = std::make_unique<ServerProcess>(DevServerArgs(_folder.Path(), options.server_args));
+    _database = _folder / "server.db";
+  } else {
+    _database = options.server_database;
+  }
   _options = options;
   if (options.store)
     _storeProcess = std::make_unique<ServerProcess>(
@@ -214,7 +216,8 @@ engine::DriverResult GameSession::UnlockCardCounts(int32_t theme_id) {
 std::optional<GameSession::Account> GameSession::ServerAccount() const {
   if (!_game->_userData) return std::nullopt;
   sqlite3* db = nullptr;
-  std::string path = (_folder / "server.db").string();
+  if (_database.empty()) return std::nullopt;
+  std::string path = _database.string();
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return std::nullopt;
@@ -222,13 +225,13 @@ std::optional<GameSession::Account> GameSession::ServerAccount() const {
   sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   std::optional<Account> account;
-  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level, key, play_count FROM users WHERE user_id = ?", -1,
+  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level, key, play_count, exp FROM users WHERE user_id = ?", -1,
                          &statement, nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(statement, 1, _game->_userData->user_id);
     if (sqlite3_step(statement) == SQLITE_ROW)
       account = Account{sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
                         sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
-                        sqlite3_column_int64(statement, 4)};
+                        sqlite3_column_int64(statement, 4), sqlite3_column_int64(statement, 5)};
   }
   sqlite3_finalize(statement);
   sqlite3_close(db);

@@ -40,8 +40,10 @@ struct GameSessionOptions {
   // A sandbox store (corvella-store) beside the server, and what the player answers it.
   bool store = false;
   platform::StoreOutcome store_outcome = platform::StoreOutcome::Buy;
-  // A server another session shares (its base address); empty: the session starts its own.
+  // A server already running (its base address; another session's, or one of the caller's): none
+  // is started then. Its database, when given, is where ServerAccount reads the account (read-only).
   std::string server_url;
+  std::filesystem::path server_database;
   // The sandbox social account a Facebook login picks (none: the sign-in sheet asks).
   std::optional<std::string> social_account;
 };
@@ -93,7 +95,7 @@ class GameSession {
 
   // The account as the server keeps it (read from its database), by the logged-in user's id.
   struct Account {
-    int64_t chip = 0, coin = 0, level = 0, key = 0, play_count = 0;
+    int64_t chip = 0, coin = 0, level = 0, key = 0, play_count = 0, exp = 0;
   };
   std::optional<Account> ServerAccount() const;
 
@@ -103,7 +105,8 @@ class GameSession {
 
  private:
   platform::testing::TempFolder _folder;
-  std::unique_ptr<ServerProcess> _server;
+  std::unique_ptr<ServerProcess> _server;  // none when the session plays on a server of another
+  std::filesystem::path _database;
   void StartClient();
   void StopClient();
 
