@@ -84,12 +84,21 @@ int main(int argc, char** argv) {
   };
   int done = 0;
   if (bar) Progress(0, options->rounds, 0);
-  for (int account = 0; account < options->accounts && !stop_requested; ++account) {
-    const int rounds = options->rounds / options->accounts + (account < options->rounds % options->accounts);
-    simulator.PlayAccount(account, rounds, [&] {
+  // The rounds are shared out over the accounts; an account out of chips hands the rest of its
+  // share to a fresh account.
+  int carried = 0;
+  for (int account = 0; !stop_requested; ++account) {
+    int share = carried;
+    if (account < options->accounts)
+      share += options->rounds / options->accounts + (account < options->rounds % options->accounts);
+    if (share == 0) break;
+    const size_t failures = report.Failures().size();
+    const int played = simulator.PlayAccount(account, share, [&] {
       ++done;
       if (bar) Progress(done, options->rounds, elapsed());
     });
+    if (report.Failures().size() > failures || played == 0) break;  // a fault, or no round affordable
+    carried = share - played;
   }
   if (bar) std::fputc('\n', stderr);
 

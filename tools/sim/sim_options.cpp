@@ -11,7 +11,8 @@ Plays rounds through the real client (headless, virtual clock) against a corvell
 reports the economy per theme and level band.
 
   --rounds N          rounds in all, shared out over the accounts (default 20)
-  --accounts M        guest accounts, played one after the other (default 1)
+  --accounts M        guest accounts, played one after the other; one out of chips hands the
+                      rest of its rounds to a fresh account (default 1)
   --cards K           cards a round, 1 to 4 (default 4)
   --theme ID          a normal room's theme id (default: the first normal room)
   --reaction SECONDS  the player's delay from a call to the daub, 0 to 10 (default 0.6)

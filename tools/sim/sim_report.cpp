@@ -96,6 +96,7 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
   }
   out << "\n";
 
+  for (const auto& n : _notes) out << "note: " << n << "\n";
   for (const auto& f : _failures) out << "FAILED: " << f << "\n";
   for (const auto& m : _mismatches)
     out << "MISMATCH account " << m.account << " round " << m.round << ": " << m.what << "\n";

@@ -40,6 +40,7 @@ class SimReport {
   void Add(const RoundRow& row) { _rows.push_back(row); }
   void AddMismatch(Mismatch m) { _mismatches.push_back(std::move(m)); }
   void AddFailure(std::string failure) { _failures.push_back(std::move(failure)); }
+  void AddNote(std::string note) { _notes.push_back(std::move(note)); }
   const std::vector<RoundRow>& Rows() const { return _rows; }
   const std::vector<Mismatch>& Mismatches() const { return _mismatches; }
   const std::vector<std::string>& Failures() const { return _failures; }
@@ -54,6 +55,7 @@ class SimReport {
   std::vector<RoundRow> _rows;
   std::vector<Mismatch> _mismatches;
   std::vector<std::string> _failures;
+  std::vector<std::string> _notes;
 };
 
 }  // namespace sim

@@ -39,4 +39,15 @@ grep -q "agree with the client's" "$dir/report" || fail "no agreement line"
 # Every round staked the four cards of its room and was charged for them.
 awk -F, 'NR > 1 && ($10 <= 0 || $5 != 4) { bad = 1 } END { exit bad }' "$dir/run.csv" || fail "a round without its stake"
 [ "$(head -c 8 "$dir/run.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the plot is not a PNG"
+
+# Ctrl-C stops a long run between rounds with a partial report, the files written and status 130.
+"$sim" --rounds 100000 --no-progress --csv "$dir/cut.csv" --plot "$dir/cut.png" >"$dir/cut" 2>&1 &
+pid=$!
+sleep 2
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit $status, not 130: $(tail -5 "$dir/cut")"
+grep -q "partial report" "$dir/cut" || fail "Ctrl-C: no partial report"
+[ -s "$dir/cut.csv" ] && [ -s "$dir/cut.png" ] || fail "Ctrl-C: no CSV or plot"
 echo "ok"

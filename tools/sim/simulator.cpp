@@ -28,30 +28,33 @@ bool HarnessFailed() {
 
 }  // namespace
 
-void Simulator::PlayAccount(int account, int rounds, const std::function<void()>& on_round) {
+int Simulator::PlayAccount(int account, int rounds, const std::function<void()>& on_round) {
   const std::string who = "account " + std::to_string(account);
+  int played = 0;
+  auto Fail = [&](const std::string& why) {
+    _report.AddFailure(why);
+    return played;
+  };
   e2e_test::GameSessionOptions session_options;
   session_options.seed = _options.seed * 1000 + static_cast<uint64_t>(account);
   session_options.server_url = _url;
   session_options.server_database = _database;
   e2e_test::GameSession session("sim", session_options);
-  if (HarnessFailed()) return _report.AddFailure(who + ": the client did not start");
+  if (HarnessFailed()) return Fail(who + ": the client did not start");
   engine::Driver& driver = session.Drive();
   game::Game& game = session.GetGame();
   auto stopped = [this] { return _stop != 0; };
 
-  if (auto login = session.LoginAsGuest(); !login) return _report.AddFailure(who + ": " + login.message);
+  if (auto login = session.LoginAsGuest(); !login) return Fail(who + ": " + login.message);
   const auto themes = e2e_test::TileOrder(e2e_test::Catalogue());
   size_t tile = themes.size();
   for (size_t i = 0; i < themes.size() && tile == themes.size(); ++i)
     if (themes[i]["type"] == 0 && (_options.theme == 0 || themes[i]["theme_id"] == _options.theme)) tile = i;
   if (tile == themes.size())
-    return _report.AddFailure(who + ": no normal room with theme id " + std::to_string(_options.theme));
+    return Fail(who + ": no normal room with theme id " + std::to_string(_options.theme));
   const auto& theme = themes[tile];
-  if (auto open = e2e_test::OpenTile(session, tile); !open)
-    return _report.AddFailure(who + ": " + open.message);
-  if (auto room = session.WaitFor("ThemeView", 5); !room)
-    return _report.AddFailure(who + ": " + room.message);
+  if (auto open = e2e_test::OpenTile(session, tile); !open) return Fail(who + ": " + open.message);
+  if (auto room = session.WaitFor("ThemeView", 5); !room) return Fail(who + ": " + room.message);
   session.Advance(1);
 
   e2e_test::PlayerModel model;
@@ -67,7 +70,7 @@ void Simulator::PlayAccount(int account, int rounds, const std::function<void()>
 
   for (int round = 1; round <= rounds && !stopped(); ++round) {
     const std::string where = who + " round " + std::to_string(round);
-    if (!game._userData) return _report.AddFailure(where + ": logged out");
+    if (!game._userData) return Fail(where + ": logged out");
     const auto before = session.ServerAccount();
     if (!before && !warned_database) {
       _report.AddFailure(who + ": the server's database cannot be read; its totals are not checked");
@@ -80,19 +83,25 @@ void Simulator::PlayAccount(int account, int rounds, const std::function<void()>
     row.theme_name = theme["theme_name"].get<std::string>();
     row.cards = _options.cards;
     row.level = game._userData->level;
+    const int64_t stake = _options.cards * theme["cost"].get<int64_t>();
+    if (game._userData->chip < stake) {
+      _report.AddNote(who + " ran out of chips after " + std::to_string(played) + " rounds (" +
+                      std::to_string(game._userData->chip) + " left, " + std::to_string(stake) + " a round)");
+      return played;
+    }
 
-    if (auto tap = driver.Tap(card_button); !tap) return _report.AddFailure(where + ": " + tap.message);
+    if (auto tap = driver.Tap(card_button); !tap) return Fail(where + ": " + tap.message);
     session.RunUntil([&] { return game::Game::isPlaying || Active(driver, shortage) || stopped(); }, 30);
     if (Active(driver, shortage)) {
       // Fewer than four power-ups held: the room warns, the player plays on without buying.
       session.Advance(0.5f);
-      if (auto tap = driver.Tap(shortage); !tap) return _report.AddFailure(where + ": " + tap.message);
+      if (auto tap = driver.Tap(shortage); !tap) return Fail(where + ": " + tap.message);
       session.RunUntil([&] { return game::Game::isPlaying || stopped(); }, 30);
     }
     if (stopped()) break;
     if (!game::Game::isPlaying)
-      return _report.AddFailure(where + ": the round did not start (" +
-                                driver.Describe("ThemeView").dump().substr(0, 300) + ")");
+      return Fail(where + ": the round did not start (" + driver.Describe("ThemeView").dump().substr(0, 300) +
+                  ")");
 
     const double virtual_start = session.GetScene().Time().time;
     const auto real_start = std::chrono::steady_clock::now();
@@ -106,7 +115,7 @@ void Simulator::PlayAccount(int account, int rounds, const std::function<void()>
         900);
     session.SetAutoDaub(nullptr);
     if (stopped()) break;  // a round cut short is not counted
-    if (!back) return _report.AddFailure(where + ": the round never came back to the room");
+    if (!back) return Fail(where + ": the round never came back to the room");
     row.virtual_seconds = session.GetScene().Time().time - virtual_start;
 
     if (const game::UserRoundData* earned = game::Statics::UserRoundData.get()) {
@@ -150,10 +159,12 @@ void Simulator::PlayAccount(int account, int rounds, const std::function<void()>
             row.staked - (row.settled ? row.chips_won : 0));
       check("rounds settled", after->play_count - before->play_count, row.settled ? 1 : 0);
     }
-    if (HarnessFailed()) return _report.AddFailure(where + ": the harness reported a fault (see above)");
+    if (HarnessFailed()) return Fail(where + ": the harness reported a fault (see above)");
     _report.Add(row);
+    ++played;
     on_round();
   }
+  return played;
 }
 
 }  // namespace sim

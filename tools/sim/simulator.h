@@ -22,8 +22,10 @@ class Simulator {
         _report(report),
         _stop(stop) {}
 
-  // Plays `rounds` rounds on a new guest account; `on_round` after each one recorded.
-  void PlayAccount(int account, int rounds, const std::function<void()>& on_round);
+  // Plays up to `rounds` rounds on a new guest account; `on_round` after each one recorded. Returns
+  // the rounds played: fewer when the account ran out of chips for its cards (noted in the report),
+  // when stopped, or after a failure (reported).
+  int PlayAccount(int account, int rounds, const std::function<void()>& on_round);
 
  private:
   const SimOptions& _options;
