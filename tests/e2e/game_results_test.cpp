@@ -37,14 +37,8 @@ std::string Shot(const std::string& name) {
   return std::string(CORVELLA_BINARY_DIR) + "/screens/" + name;
 }
 
-// A button that has grown in, with its popup, and takes presses.
 bool Ready(engine::Driver& driver, const std::string& path) {
-  engine::Node* node = driver.Find(path);
-  auto* button = node ? node->GetComponent<engine::Button>() : nullptr;
-  if (!button || !button->IsInteractable() || !node->IsActiveInHierarchy()) return false;
-  for (engine::Node* n = node; n; n = n->GetParent())
-    if (n->GetScale().x < 0.99f) return false;
-  return true;
+  return e2e_test::ButtonReady(driver, path);
 }
 
 engine::DriverResult TapWhenReady(GameSession& session, const std::string& path, float timeout = 15) {

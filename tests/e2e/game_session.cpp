@@ -6,6 +6,7 @@
 
 #include "auto_daub.h"
 #include "engine/audio/audio_device.h"
+#include "engine/button.h"
 #include "engine/render/resources.h"
 #include "engine/scene.h"
 #include "game/core/build_settings.h"
@@ -225,8 +226,8 @@ std::optional<GameSession::Account> GameSession::ServerAccount() const {
   sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   std::optional<Account> account;
-  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level, key, play_count, exp FROM users WHERE user_id = ?", -1,
-                         &statement, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT chip, coin, level, key, play_count, exp FROM users WHERE user_id = ?",
+                         -1, &statement, nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(statement, 1, _game->_userData->user_id);
     if (sqlite3_step(statement) == SQLITE_ROW)
       account = Account{sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
@@ -256,6 +257,15 @@ std::pair<size_t, nlohmann::json> FirstNormalRoom() {
   size_t index = 0;
   while (index + 1 < themes.size() && themes[index]["type"] != 0) ++index;
   return {index, themes[index]};
+}
+
+bool ButtonReady(engine::Driver& driver, const std::string& path) {
+  engine::Node* node = driver.Find(path);
+  auto* button = node ? node->GetComponent<engine::Button>() : nullptr;
+  if (!button || !button->IsInteractable() || !node->IsActiveInHierarchy()) return false;
+  for (engine::Node* n = node; n; n = n->GetParent())
+    if (n->GetScale().x < 0.99f) return false;
+  return true;
 }
 
 engine::DriverResult OpenTile(GameSession& session, size_t index) {

@@ -151,6 +151,9 @@ std::vector<nlohmann::json> TileOrder(const nlohmann::json& catalogue);
 // The first normal room of the catalogue: its tile index in the lobby and its record.
 std::pair<size_t, nlohmann::json> FirstNormalRoom();
 
+// A button that has grown in, with its popup, and takes presses.
+bool ButtonReady(engine::Driver& driver, const std::string& path);
+
 // The lobby's theme tiles.
 inline const std::string TILES = "MainView/Main Base/Mask/Content";
 // Pages the lobby with its arrows until tile `index` is in view, then taps it.

@@ -33,9 +33,7 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
       << " rounds/s); " << settled << " settled\n";
   if (settled < _rows.size())
     out << "note: " << _rows.size() - settled
-        << " rounds not settled: this client has no results popup yet, so nothing won reaches the server;\n"
-           "      won, coins, exp, chests and pieces are the client's own figures of the round, and levels\n"
-           "      do not move\n";
+        << " rounds not settled (the results never reached the server)\n";
 
   // theme, band -> rows
   std::map<std::pair<int32_t, std::string>, std::vector<const RoundRow*>> groups;
@@ -47,7 +45,7 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
   for (const auto& [key, rows] : groups) {
     double n = static_cast<double>(rows.size());
     double staked = 0, won = 0, coins = 0, exp = 0, cards = 0, bingos = 0, posted = 0, chests = 0, opened = 0,
-           pieces = 0, keys = 0, powerups = 0, seconds = 0, missed = 0, daubs = 0;
+           pieces = 0, keys = 0, powerups = 0, tiers = 0, seconds = 0, missed = 0, daubs = 0;
     for (const RoundRow* r : rows) {
       staked += static_cast<double>(r->staked);
       won += static_cast<double>(r->chips_won);
@@ -61,6 +59,7 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
       pieces += r->pieces;
       keys += r->keys;
       powerups += r->powerups_used;
+      tiers += r->tiers;
       seconds += r->virtual_seconds;
       missed += r->missed;
       daubs += r->daubs;
@@ -74,8 +73,8 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
         << Fixed(posted > 0 ? bingos / posted : 0) << " of all bingos claimed at the table, "
         << Fixed(cards > 0 ? bingos / cards : 0) << " a card\n"
         << "  chests " << Fixed(chests / n) << "/round (opened " << Fixed(opened / n) << "), pieces "
-        << Fixed(pieces / n) << "/round, keys " << Fixed(keys / n) << "/round, puzzle tiers completed: not\n"
-        << "  measured (pieces reach the puzzle only through settlement)\n"
+        << Fixed(pieces / n) << "/round, keys " << Fixed(keys / n) << "/round, puzzle tiers completed "
+        << tiers << "\n"
         << "  power-ups used/round " << Fixed(powerups / n) << "; cells missed " << Fixed(missed / n)
         << "/round of " << Fixed((daubs + missed) / n) << " called\n";
   }
@@ -113,14 +112,15 @@ bool SimReport::WriteCsv(const std::filesystem::path& path, std::string* error) 
   }
   out << "account,round,theme,theme_name,cards,level,level_after,exp_after,chip_after,staked,chips_won,"
          "coins_won,exp_won,bingos,bingos_posted,chests,chests_opened,pieces,keys,powerups_used,daubs,"
-         "missed,settled,virtual_seconds,real_seconds\n";
+         "missed,tiers,settled,virtual_seconds,real_seconds\n";
   for (const auto& r : _rows)
     out << r.account << ',' << r.round << ',' << r.theme << ',' << r.theme_name << ',' << r.cards << ','
         << r.level << ',' << r.level_after << ',' << r.exp_after << ',' << r.chip_after << ',' << r.staked
         << ',' << r.chips_won << ',' << r.coins_won << ',' << r.exp_won << ',' << r.bingos << ','
         << r.bingos_posted << ',' << r.chests << ',' << r.chests_opened << ',' << r.pieces << ',' << r.keys
-        << ',' << r.powerups_used << ',' << r.daubs << ',' << r.missed << ',' << (r.settled ? 1 : 0) << ','
-        << Fixed(r.virtual_seconds, 2) << ',' << Fixed(r.real_seconds, 3) << '\n';
+        << ',' << r.powerups_used << ',' << r.daubs << ',' << r.missed << ',' << r.tiers << ','
+        << (r.settled ? 1 : 0) << ',' << Fixed(r.virtual_seconds, 2) << ',' << Fixed(r.real_seconds, 3)
+        << '\n';
   out.flush();
   if (!out) {
     *error = "cannot write " + path.string();

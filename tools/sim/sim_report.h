@@ -23,7 +23,7 @@ struct RoundRow {
   // The client's own figures of the round.
   int64_t staked = 0, chips_won = 0, coins_won = 0, exp_won = 0;
   int bingos = 0, bingos_posted = 0;  // the player's claims; all claims of the table
-  int chests = 0, chests_opened = 0, pieces = 0, keys = 0, powerups_used = 0;
+  int chests = 0, chests_opened = 0, pieces = 0, keys = 0, powerups_used = 0, tiers = 0;
   int daubs = 0, missed = 0;
   bool settled = false;  // the results were sent and the server's answer taken
   double virtual_seconds = 0, real_seconds = 0;

@@ -21,6 +21,15 @@ bool Active(engine::Driver& driver, const std::string& path) {
   return node && node->IsActiveInHierarchy();
 }
 
+// The puzzle tiers completed over every normal room.
+int32_t Tiers(const game::Game& game) {
+  int32_t sum = 0;
+  if (game._themeData)
+    for (const auto& theme : *game._themeData)
+      if (theme.type == 0) sum += theme.tier;
+  return sum;
+}
+
 // The harness reports its own faults as test failures; outside a test they land here.
 bool HarnessFailed() {
   return testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed();
@@ -90,6 +99,7 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
       return played;
     }
 
+    const int32_t tiers = Tiers(game);
     if (auto tap = driver.Tap(card_button); !tap) return Fail(where + ": " + tap.message);
     session.RunUntil([&] { return game::Game::isPlaying || Active(driver, shortage) || stopped(); }, 30);
     if (Active(driver, shortage)) {
@@ -107,15 +117,36 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
     const auto real_start = std::chrono::steady_clock::now();
     const int presses = daub.taps + daub.offscreen - daub.bingo_presses, missed = daub.missed;
     session.SetAutoDaub(&daub);
+    // The round, then its results as a player answers them: OPEN CHEST when the keys cover the
+    // chests (else SKIP), CONTINUE (which settles), ADD on the puzzle, COLLECT on a level-up, and
+    // closing what follows, until the room shows again.
+    const std::string results = "GameView/Results/Popup/Buttons/";
+    double pressed = -1;
     const bool back = session.RunUntil(
         [&] {
-          return stopped() ||
-                 (!game::Game::isPlaying && Active(driver, "ThemeView") && !Active(driver, "GameView"));
+          if (stopped()) return true;
+          if (game::Game::isPlaying) return false;
+          session.SetAutoDaub(nullptr);
+          const double now = session.GetScene().Time().time;
+          if (now - pressed < _options.reaction) return false;
+          const auto& earned = game::Statics::UserRoundData;
+          const bool keys = earned && game._userData && earned->earned_chest > 0 &&
+                            game._userData->key >= earned->earned_chest;
+          for (const std::string& path :
+               {results + (keys ? "Open Chest Button" : "Skip Button"), results + "Continue Button",
+                std::string("GameView/Puzzle/Popup/Add Button"), std::string("GameView/Puzzle/Popup/Close"),
+                std::string("GameView/LevelUp/Popup/Collect Button"),
+                std::string("GameView/NewTheme/Popup/Close"), std::string("GameView/UnlockCard/Popup/Close")})
+            if (e2e_test::ButtonReady(driver, path)) {
+              if (auto tap = driver.Tap(path); tap) pressed = now;
+              return false;
+            }
+          return Active(driver, "ThemeView") && !Active(driver, "GameView");
         },
         900);
     session.SetAutoDaub(nullptr);
     if (stopped()) break;  // a round cut short is not counted
-    if (!back) return Fail(where + ": the round never came back to the room");
+    if (!back) return Fail(where + ": the round and its results never came back to the room");
     row.virtual_seconds = session.GetScene().Time().time - virtual_start;
 
     if (const game::UserRoundData* earned = game::Statics::UserRoundData.get()) {
@@ -133,8 +164,8 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
     if (game::Statics::RoundData) row.bingos_posted = game::Statics::RoundData->CountBingosCalled;
     row.daubs = daub.taps + daub.offscreen - daub.bingo_presses - presses;
     row.missed = daub.missed - missed;
-    // No results popup in this client yet: the round goes back to the room unsettled.
-    row.settled = false;
+    row.settled = game::Statics::UserRoundData && game::Statics::UserRoundData->claimed;
+    row.tiers = Tiers(game) - tiers;
 
     session.Advance(1);  // counters settle, late answers land
     row.real_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start).count();
@@ -154,9 +185,17 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
       check("level", after->level, game._userData->level);
       check("exp", after->exp, game._userData->exp);
       check("keys", after->key, game._userData->key);
-      // The server charged the round what the client staked, and paid what was settled.
-      check("chips charged and paid", before->chip - after->chip,
-            row.staked - (row.settled ? row.chips_won : 0));
+      // The server charged the round what the client staked and paid what the results counted,
+      // where it adds nothing of its own (double payout or exp, level-up and puzzle rewards).
+      const game::UserRoundData& earned = *game::Statics::UserRoundData;
+      const bool plain = !row.settled || (row.level_after == row.level && row.tiers == 0 &&
+                                          earned.used_powerups[7] == 0 && earned.used_powerups[8] == 0);
+      if (plain) {
+        check("chips charged and paid", before->chip - after->chip,
+              row.staked - (row.settled ? row.chips_won : 0));
+        check("coins paid", after->coin - before->coin, row.settled ? row.coins_won : 0);
+        check("exp paid", after->exp - before->exp, row.settled ? row.exp_won : 0);
+      }
       check("rounds settled", after->play_count - before->play_count, row.settled ? 1 : 0);
     }
     if (HarnessFailed()) return Fail(where + ": the harness reported a fault (see above)");
