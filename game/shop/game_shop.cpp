@@ -185,8 +185,8 @@ void Game::RefreshShopItems(engine::Ref<engine::Node> view, engine::Ref<engine::
             {120, 200}, {0, 20});
       Sprite(video, "Chip", "icon_chip", {0, 0}, {-20, -32}, 0.3f);
       engine::Node& earn = Sprite(video, "Earn", "bt_orange", {134, 100}, {0, -115});
-      Sprite(earn, "Chip", "icon_chip", {0, 0}, {-35, 0}, 0.55f);
-      Label(earn, BUTTON_FONT, "EARN", 27, engine::Color::White(), {80, 40}, {20, 0});
+      Sprite(earn, "Chip", "icon_chip", {0, 0}, {-42, 0}, 0.3f);
+      Label(earn, BUTTON_FONT, "EARN", 27, engine::Color::White(), {80, 40}, {15, 0});
     }
     return;
   }

@@ -1,6 +1,8 @@
 // Screenshots that a script cannot reach yet: an eight-card round (the card-unlock popup comes with
-// the round results) on a tall screen, four cards a page, with the winners board filling. Not a test:
-//   build/release/tests/e2e/e2e_screens [FOLDER [WIDTH]]   writes FOLDER/corvella-eight-cards.png
+// the round results) on a tall screen, four cards a page, with the winners board filling; the shop's
+// four tabs with the sandbox store's prices, and the store's purchase sheet. Not a test:
+//   build/release/tests/e2e/e2e_screens [FOLDER [WIDTH]]   writes FOLDER/corvella-eight-cards.png,
+//   FOLDER/corvella-shop-1.png to -4.png and FOLDER/corvella-store-sheet.png
 // (default build/, 1136 pixels wide; the height is three quarters of the width).
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "auto_daub.h"
 #include "game/round/round_data.h"
 #include "game/round/statics.h"
+#include "game/shop/iap_manager.h"
 #include "game_session.h"
 
 namespace {
@@ -53,6 +56,36 @@ TEST(Screens, EightCardsInPlay) {
   ASSERT_TRUE(shot) << shot.message;
   std::printf("wrote %s/corvella-eight-cards.png\n", g_folder.c_str());
   session.SetAutoDaub(nullptr);
+}
+
+TEST(Screens, ShopTabsAndStoreSheet) {
+  e2e_test::GameSessionOptions options;
+  options.width = g_width;
+  options.height = g_width * 640 / 1136;
+  options.display = engine::DisplayMode::Headless;
+  options.store = true;
+  e2e_test::GameSession session("screens-shop", options);
+  ASSERT_TRUE(session.LoginAsGuest());
+  game::Game& game = session.GetGame();
+  ASSERT_TRUE(session.RunUntil([&] { return game._iapManager && game._iapManager->IsInitialized(); }, 10));
+  for (int tab = 1; tab <= 4; ++tab) {
+    game.ShowShop(game.mainView, tab);
+    session.Advance(0.8f);
+    std::string file = g_folder + "/corvella-shop-" + std::to_string(tab) + ".png";
+    auto shot = session.Drive().Screenshot(file);
+    ASSERT_TRUE(shot) << shot.message;
+    std::printf("wrote %s\n", file.c_str());
+  }
+  game.ShowShop(game.mainView, 1);
+  session.Advance(0.8f);
+  auto product = game._iapManager->LoadProduct(game::Game::PREFIX + "chip3");
+  ASSERT_TRUE(product);
+  game.ShowStoreSheet(*product, [](bool) {});
+  session.Advance(0.8f);
+  std::string file = g_folder + "/corvella-store-sheet.png";
+  auto shot = session.Drive().Screenshot(file);
+  ASSERT_TRUE(shot) << shot.message;
+  std::printf("wrote %s\n", file.c_str());
 }
 
 }  // namespace
