@@ -30,6 +30,16 @@ int32_t Tiers(const game::Game& game) {
   return sum;
 }
 
+// The popups showing, by the name of their holder, for a report of where a run got stuck.
+std::string OpenPopups(engine::Scene& scene) {
+  std::string names;
+  scene.VisitDrawOrder([&](engine::Node& node) {
+    if (node.GetName() == "Popup" && node.IsActiveInHierarchy() && node.GetParent())
+      names += (names.empty() ? "" : ", ") + node.GetParent()->GetName();
+  });
+  return names.empty() ? "none" : names;
+}
+
 // The harness reports its own faults as test failures; outside a test they land here.
 bool HarnessFailed() {
   return testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed();
@@ -132,11 +142,15 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
           const auto& earned = game::Statics::UserRoundData;
           const bool keys = earned && game._userData && earned->earned_chest > 0 &&
                             game._userData->key >= earned->earned_chest;
+          // The topmost popups first: the results stay under what follows them.
           for (const std::string& path :
-               {results + (keys ? "Open Chest Button" : "Skip Button"), results + "Continue Button",
-                std::string("GameView/Puzzle/Popup/Add Button"), std::string("GameView/Puzzle/Popup/Close"),
+               {std::string("GameView/CompletePuzzle/Popup/Continue Button"),
                 std::string("GameView/LevelUp/Popup/Collect Button"),
-                std::string("GameView/NewTheme/Popup/Close"), std::string("GameView/UnlockCard/Popup/Close")})
+                std::string("GameView/NewTheme/Popup/Close"), std::string("GameView/UnlockCard/Popup/Close"),
+                std::string("GameView/Puzzle/Popup/Add Button"),
+                std::string("GameView/Puzzle/Popup/Continue Button"),
+                std::string("GameView/Puzzle/Popup/Close"),
+                results + (keys ? "Open Chest Button" : "Skip Button"), results + "Continue Button"})
             if (e2e_test::ButtonReady(driver, path)) {
               if (auto tap = driver.Tap(path); tap) pressed = now;
               return false;
@@ -146,7 +160,9 @@ int Simulator::PlayAccount(int account, int rounds, const std::function<void()>&
         900);
     session.SetAutoDaub(nullptr);
     if (stopped()) break;  // a round cut short is not counted
-    if (!back) return Fail(where + ": the round and its results never came back to the room");
+    if (!back)
+      return Fail(where + ": the round and its results never came back to the room (popups: " +
+                  OpenPopups(session.GetScene()) + ")");
     row.virtual_seconds = session.GetScene().Time().time - virtual_start;
 
     if (const game::UserRoundData* earned = game::Statics::UserRoundData.get()) {
