@@ -84,6 +84,9 @@ void GameSession::StartClient() {
   engine_options.width = options.width;
   engine_options.height = options.height;
   engine_options.screen_size = {metrics.S_WIDTH, metrics.S_HEIGHT};
+  // Frames are drawn only for a screenshot: software-drawing every frame of a round made a results
+  // run take seconds (minutes under the sanitizer) for pictures nobody looks at.
+  engine_options.draw = engine::DrawPolicy::OnDemand;
   _engine = engine::Engine::Create(engine_options, &error);
   if (!_engine) {
     ADD_FAILURE() << "no engine: " << error;
