@@ -41,7 +41,8 @@ void SandboxSocialSdk::Init(std::function<void()> initialised, std::function<voi
   _calls.push_back("init");
   if (_settings.load_token) _token = ParseKeptToken(_settings.load_token());
   // The sandbox's account list is what the login sheet offers; without it the sheet is empty.
-  _transport.Get(_settings.graph_url + "login/accounts", [this](HttpResponse response) {
+  _transport.Get(_settings.graph_url + "login/accounts", [this, alive = _alive](HttpResponse response) {
+    if (!*alive) return;
     if (response.Succeeded()) {
       auto json = nlohmann::json::parse(response.body, nullptr, false);
       if (json.is_object() && json.contains("data") && json["data"].is_array())
@@ -97,7 +98,8 @@ void SandboxSocialSdk::LogInWithReadPermissions(const std::vector<std::string>& 
 void SandboxSocialSdk::FetchToken(const std::string& id, std::function<void(bool)> done) {
   _calls.push_back("token " + id);
   _transport.Get(_settings.graph_url + "login/token?id=" + EscapeQueryValue(id),
-                 [this, done = std::move(done)](HttpResponse response) {
+                 [this, alive = _alive, done = std::move(done)](HttpResponse response) {
+                   if (!*alive) return;
                    std::optional<SocialAccessToken> token;
                    if (response.Succeeded()) {
                      auto json = nlohmann::json::parse(response.body, nullptr, false);

@@ -5,6 +5,7 @@
 // answer arrives through the HTTP transport's Pump(), so on the main thread.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ struct SandboxSocialSettings {
 class SandboxSocialSdk final : public SocialSdk {
  public:
   SandboxSocialSdk(Transport& transport, SandboxSocialSettings settings);
+  // Answers of its own requests that arrive after it is gone are dropped.
+  ~SandboxSocialSdk() override { *_alive = false; }
+  SandboxSocialSdk(const SandboxSocialSdk&) = delete;
+  SandboxSocialSdk& operator=(const SandboxSocialSdk&) = delete;
 
   void Init(std::function<void()> initialised, std::function<void(bool game_shown)> visibility) override;
   bool IsInitialized() const override { return _initialised; }
@@ -89,6 +94,7 @@ class SandboxSocialSdk final : public SocialSdk {
   std::vector<SocialAccount> _accounts;
   AccountPicker _picker;
   std::vector<std::string> _calls;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace platform

@@ -107,5 +107,18 @@ TEST(PlatformSocialSdk, ARefusedTokenIsAFailedLoginAndKeepsNothing) {
   EXPECT_EQ(s.kept, "");
 }
 
+TEST(PlatformSocialSdk, AnAnswerArrivingAfterTheSdkIsGoneIsDropped) {
+  ScriptedTransport transport;
+  transport.Expect(std::string(GRAPH) + "login/accounts", HttpResponse::Ok(ACCOUNTS), 1.0);
+  bool initialised = false;
+  {
+    SandboxSocialSdk sdk(transport, {GRAPH, "1001", nullptr, nullptr});
+    sdk.Init([&] { initialised = true; }, nullptr);
+  }
+  transport.Advance(2.0);
+  transport.Pump();  // under the address sanitizer, a use after free here
+  EXPECT_FALSE(initialised);
+}
+
 }  // namespace
 }  // namespace platform
