@@ -31,6 +31,7 @@ struct AudioClip;
 class AudioSource;
 struct Sprite;
 class Image;
+class Texture;
 class Resources;
 class Text;
 }  // namespace engine
@@ -409,8 +410,6 @@ class Game : public engine::Component {
 
   // --- Waiting for their subsystems (core/game_standins.cpp): the least that lets start-up and
   //     login run; each is replaced where its subsystem lands. ---
-  void CheckEvent();
-  void CheckNews();
   engine::Routine RequestBannerInfo(bool show);
   void InitAds();
   // The intro's Facebook button: the bridge's login, its token into Login(token).
@@ -539,6 +538,21 @@ class Game : public engine::Component {
   // this answer added is shown.
   void ResultClaimQuest(int32_t result, engine::Ref<engine::Node> claimBg, engine::Ref<engine::Node> panel,
                         engine::Ref<engine::Node> mask, size_t rewardsBefore);
+
+  // --- Events and news (services/game_events.cpp) ---
+  // "/user/getEvent"; an event that came with the answer shows with its picture and offers.
+  void CheckEvent();
+  // The event taken when its answer arrived: the picture and one offer button per complete entry.
+  void ShowEvent(std::shared_ptr<engine::Texture> texture, const protocol::EventData& event);
+  // "/user/getNews"; news that came with the answer shows with its picture and button.
+  void CheckNews();
+  void ShowNews(std::shared_ptr<engine::Texture> texture, const protocol::NewsData& news);
+  // Downloads a picture, writes it to the cache folder (PNG or JPEG by the address's end) and hands
+  // its texture to `callback`; a failure hides the loading overlay and calls nothing.
+  engine::Routine GetImage(std::string url, std::function<void(std::shared_ptr<engine::Texture>)> callback);
+  // The cache file of an address: a hash of the whole address, ".png" when it ends in "png" (any
+  // case), else ".jpg".
+  static std::string ImageCacheName(const std::string& url);
 
   // --- Device utilities (services/game_utilities.cpp) ---
   // The mail client with a prefilled message (subject and body escaped, spaces as "%20").

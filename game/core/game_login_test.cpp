@@ -276,6 +276,8 @@ TEST_F(LoginTest, GuestLoginSendsTheDeviceAndOpensTheGame) {
   EXPECT_TRUE(game.loadingView->IsActiveSelf());
   EXPECT_EQ(Texts(*game.loadingView).back(), "Loading...");
 
+  AnswerNext("/user/getEvent", R"({"result":1})");  // the lobby's checks: no event, no news
+  AnswerNext("/user/getNews", R"({"result":1})");
   ASSERT_TRUE(_transport.Complete(
       sent[1].id, platform::HttpResponse::Ok(R"({"result":1,"user_packet":{"user_id":21,"user_code":"abcdefg",
           "dailybonus_date":"2026-12-23 20:00:00"},"theme_packet":[{"theme_id":1}]})")));

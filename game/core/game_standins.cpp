@@ -47,14 +47,6 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
   if (shown) LoadAd();
 }
 
-// Events and news (services/).
-void Game::CheckEvent() {
-  Note("CheckEvent");
-}
-void Game::CheckNews() {
-  Note("CheckNews");
-}
-
 // Banners (services/).
 engine::Routine Game::RequestBannerInfo(bool show) {
   Note(std::string("RequestBannerInfo(") + Flag(show) + ")");

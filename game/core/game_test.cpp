@@ -61,7 +61,26 @@ TEST(SafeAreaMetricsTest, ScaleFitsTheDesignFrame) {
   EXPECT_FLOAT_EQ(SafeAreaMetrics::Compute(2272, 1280, {0, 0, 2272, 1280}).k, 1136.0f / 2272);
 }
 
-class GameTest : public GameFixture {};
+class GameTest : public GameFixture {
+ protected:
+  // What the lobby asked for since the last Mark(): the event and news checks (by their requests),
+  // then the stand-ins' calls.
+  void Mark() {
+    _sentBefore = _transport.SentRequests().size();
+    StandInCalls().clear();
+  }
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    const auto& sent = _transport.SentRequests();
+    for (size_t i = _sentBefore; i < sent.size(); ++i) {
+      if (sent[i].url.find("/user/getEvent") != std::string::npos) asked.push_back("CheckEvent");
+      if (sent[i].url.find("/user/getNews") != std::string::npos) asked.push_back("CheckNews");
+    }
+    asked.insert(asked.end(), StandInCalls().begin(), StandInCalls().end());
+    return asked;
+  }
+  size_t _sentBefore = 0;
+};
 
 TEST_F(GameTest, CreationScalesTheSceneAndPreparesAudio) {
   platform::ScreenMetrics screen;
@@ -365,9 +384,10 @@ TEST_F(GameTest, OpenGameStepsInOrderWithTheDailyBonusOrItsReminder) {
     Game& game = Boot();
     game.isDailyBonus = c.daily_bonus;
     game.dailyBonus_time = _clock.NowUtc() + c.bonus_in;
-    StandInCalls().clear();
+    game._userData = protocol::UserData{.user_id = 1};
+    Mark();
     game.OpenGame();
-    EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"CheckEvent", "CheckNews"}));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"CheckEvent", "CheckNews"}));
     ASSERT_TRUE(Scheduled(201));  // the come-back reminders
     EXPECT_EQ(Scheduled(201)->fire, _clock.NowUtc() + std::chrono::hours(24));
     auto one = Scheduled(1);
@@ -478,7 +498,7 @@ TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
        {"CheckNews", "RequestBannerInfo(true)"},
        4},
       {"fewer rounds than stored", 9, 4, -1, false, {1, 1, 99}, {}, 9},
-      {"no account record", 0, {}, -1, false, {0, 1, 50}, {"CheckEvent"}, 0},
+      {"no account record: nothing to ask the server", 0, {}, -1, false, {0, 1, 50}, {}, 0},
       {"to a theme, bonus ready",
        3,
        4,
@@ -502,9 +522,9 @@ TEST_F(GameTest, GoBackToMainRefreshesEventNewsAndBanner) {
     game.isDailyBonus = c.daily_bonus;
     testing::ScriptedRandom random(c.draws);
     platform::ScopedRandom scoped(random);
-    StandInCalls().clear();
+    Mark();
     game.GoBackToMain(c.theme_index);
-    EXPECT_EQ(StandInCalls(), c.calls);
+    EXPECT_EQ(Asked(), c.calls);
     EXPECT_EQ(random.ranges.size(), c.draws.size());
     if (c.draws.size() == 3) {
       EXPECT_EQ(random.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 1}, {0, 99}}));

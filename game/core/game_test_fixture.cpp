@@ -180,9 +180,13 @@ Game& GameFixture::LogInAsGuest(const std::string& answer, const std::string& au
   Boot();
   Step();
   AnswerNext("/login/loginUser", answer);
+  // The lobby asks for the event and the news at once: none today.
+  AnswerNext("/user/getEvent", R"({"result":1})");
+  AnswerNext("/user/getNews", R"({"result":1})");
   _game->Login("", "", "GUEST", "");
   for (int i = 0; i < 10 && !_game->isLoaded; ++i) Step();
   EXPECT_TRUE(_game->isLoaded) << "the login answer did not open the lobby";
+  Step();
   return *_game;
 }
 

@@ -228,6 +228,7 @@ TEST(GameDaily, ThreeRoundsCompleteAQuestWhoseRewardIsDoubledAfterAVideoAndClaim
   ASSERT_TRUE(game.questNews);
   EXPECT_TRUE(game.questNews->GetNode().IsActiveSelf());
   ASSERT_GE(game._questNews, 1);
+  session.CloseAnnouncements();  // back in the lobby after new rounds: the event and news again
   ASSERT_TRUE(driver.Tap("MainView/Main Base/Quest Button"));
   ASSERT_TRUE(session.RunUntil([&] { return Grown(driver, "MainView/Quest/Popup/Quest List"); }, 5));
   int waiting = 0, play = -1;

@@ -197,7 +197,26 @@ engine::DriverResult GameSession::WaitFor(const std::string& path, float timeout
 engine::DriverResult GameSession::LoginAsGuest() {
   if (auto r = WaitFor("IntroView/Login/Guest Button", 20); !r) return r;
   if (auto r = _driver->Tap("IntroView/Login/Guest Button"); !r) return r;
-  return WaitFor("MainView", 20);
+  if (auto r = WaitFor("MainView", 20); !r) return r;
+  CloseAnnouncements();
+  return engine::DriverResult::Ok();
+}
+
+void GameSession::CloseAnnouncements() {
+  // The server's event and news show over the lobby once their pictures arrive: closed here so
+  // that the scenarios start on the lobby itself.
+  auto shown = [this] {
+    std::vector<engine::Node*> found;
+    _game->GetScene().VisitDrawOrder([&](engine::Node& node) {
+      if (node.GetName() == "Black Screen" && !node.IsDestroying()) found.push_back(&node);
+    });
+    return found;
+  };
+  RunUntil([&] { return shown().size() >= 2; }, 5);
+  for (engine::Node* screen : shown())
+    if (engine::Node* close = screen->Find("Image/Close"))
+      if (auto* button = close->GetComponent<engine::Button>()) button->Click();
+  Step();
 }
 
 engine::DriverResult GameSession::UnlockCardCounts(int32_t theme_id) {

@@ -81,6 +81,8 @@ class GameSession {
 
   // The intro's guest button, then the lobby.
   engine::DriverResult LoginAsGuest();
+  // Closes the event and news popups the lobby shows after a login.
+  void CloseAnnouncements();
 
   // Claims the card counts 5 to 8 of a normal room that the account's level opened, sending the
   // request the room's tap-to-unlock buttons send (without their reward popups).

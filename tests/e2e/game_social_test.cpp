@@ -104,6 +104,7 @@ TEST(SocialEndToEnd, TwoPlayersBefriendSendAndOpenGifts) {
     GameSession c("social-c", On(url, "1003"));
     SignInFromIntro(c);
     ASSERT_TRUE(c.WaitFor("MainView", 20));
+    c.CloseAnnouncements();
     CollectDailyBonus(c);
     ASSERT_TRUE(TapNamed(c, "Inbox Button"));
     ASSERT_TRUE(TapNamed(c, "Share Button"));
@@ -121,6 +122,7 @@ TEST(SocialEndToEnd, TwoPlayersBefriendSendAndOpenGifts) {
     Shot(a, "corvella-sign-in.png");
     ASSERT_TRUE(TapNamed(a, "Account 1001"));
     ASSERT_TRUE(a.WaitFor("MainView", 20));
+    a.CloseAnnouncements();
     EXPECT_EQ(a.GetScene().Time().time_scale, 1.0f);
     CollectDailyBonus(a);
     EXPECT_EQ(a.GetGame()._userData->facebook_id.value_or(""), "1001");
@@ -161,6 +163,7 @@ TEST(SocialEndToEnd, TwoPlayersBefriendSendAndOpenGifts) {
     if (game.popupGifting) game.popupGifting->DestroyImmediate();
     for (auto* p : FindAll(b, "Profile"))
       if (p->Find("Popup")) p->DestroyImmediate();
+    b.CloseAnnouncements();  // the linked account's login opened the lobby again
     ASSERT_TRUE(TapNamed(b, "Inbox Button"));
     ASSERT_TRUE(b.RunUntil([&] { return !FindAll(b, "Profile Off").empty(); }, 10));
     // Ada and Cleo play (Cleo logged in first); both start selected.
@@ -226,6 +229,7 @@ TEST(SocialEndToEnd, TwoPlayersBefriendSendAndOpenGifts) {
   GameSession a("social-a2", On(url, "1001", true));
   SignInFromIntro(a);
   ASSERT_TRUE(a.WaitFor("MainView", 20));
+  a.CloseAnnouncements();
   CollectDailyBonus(a);
   game::Game& ada = a.GetGame();
   ASSERT_EQ(ada._inboxData.size(), 1u);
