@@ -5,6 +5,7 @@
 //   BM_ChangingLabels/K    400 labels changing every frame
 //   BM_DeepTree/D          about 1024 nodes in chains D deep
 //   BM_TweenSeek/L/P       50 shakes L seconds long, stepped at P percent of their length
+//   BM_SequenceSeek/S/P    50 sequences of S one-second steps, stepped at P percent of their length
 //   BM_SoftwareRender      rendering the round's draw list on the 1136 x 640 software surface
 //   BM_RowCopyFloor        a plain row copy of the same covered pixels (the memory floor)
 //   BM_RawSdlCopies        the same quads as a flat SDL_RenderCopy loop
@@ -135,6 +136,28 @@ void BM_TweenSeek(benchmark::State& state) {
   benchmark::DoNotOptimize(nodes[0]->GetRotation());
 }
 BENCHMARK(BM_TweenSeek)
+    ->Args({10, 1})
+    ->Args({10, 90})
+    ->Args({1000, 1})
+    ->Args({1000, 90})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SequenceSeek(benchmark::State& state) {
+  auto steps = static_cast<int>(state.range(0));
+  float at = static_cast<float>(steps) * static_cast<float>(state.range(1)) / 100;
+  Scene scene;
+  float sink = 0;
+  for (int i = 0; i < 50; ++i) {
+    Sequence& seq = scene.Tweens().NewSequence();
+    for (int k = 0; k < steps; ++k)
+      seq.Append(scene.Tweens().Value(0, 1, 1.0f, [&sink](float v) { sink = v; }));
+  }
+  scene.Tweens().Step(0.001f);
+  scene.Tweens().Step(at);
+  for (auto _ : state) scene.Tweens().Step(0);  // the same point each time: the cost of one seek
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_SequenceSeek)
     ->Args({10, 1})
     ->Args({10, 90})
     ->Args({1000, 1})
@@ -333,6 +356,12 @@ void PrintFigures(const FigureReporter& r) {
     double v = r.Ms(std::string("BM_TweenSeek/") + a) * 1000;
     std::string what = std::string("50 shake tweens, seek at length/percent ") + a;
     Line(what.c_str(), v, "us", "flat (<= 1.5 x 10/1)", v <= shortEarly * 1000 * 1.5);
+  }
+  double seqEarly = r.Ms("BM_SequenceSeek/10/1");
+  for (const char* a : {"10/1", "10/90", "1000/1", "1000/90"}) {
+    double v = r.Ms(std::string("BM_SequenceSeek/") + a) * 1000;
+    std::string what = std::string("50 sequences, seek at steps/percent ") + a;
+    Line(what.c_str(), v, "us", "flat (<= 1.5 x 10/1)", v <= seqEarly * 1000 * 1.5);
   }
   double sw = r.Ms("BM_SoftwareRender"), floor = r.Ms("BM_RowCopyFloor"), raw = r.Ms("BM_RawSdlCopies");
   if (sw > 0 && floor > 0) Line("software render / row-copy floor", sw / floor, "x", "<= 4", sw / floor <= 4);

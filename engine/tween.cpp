@@ -229,6 +229,7 @@ Sequence& Sequence::Place(float start, Tween& tween) {
   float end = start + owned->GetDelay() + owned->GetDuration();
   _lastStart = start;
   _steps.push_back({start, std::move(owned), {}, false});
+  _ordered = false;
   _cursor = std::max(_cursor, end);
   SetDuration(std::max(GetDuration(), end));
   return *this;
@@ -253,25 +254,48 @@ Sequence& Sequence::AppendInterval(float seconds) {
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
   _lastStart = _cursor;
   _steps.push_back({_cursor, nullptr, std::move(callback), false});
+  _ordered = false;
   return *this;
+}
+
+void Sequence::Rewind() {
+  if (!_ordered) {
+    _order.resize(_steps.size());
+    for (uint32_t i = 0; i < _order.size(); ++i) _order[i] = i;
+    std::stable_sort(_order.begin(), _order.end(),
+                     [this](uint32_t a, uint32_t b) { return _steps[a].start < _steps[b].start; });
+    _ordered = true;
+  }
+  _live.clear();
+  _next = 0;
 }
 
 void Sequence::Apply(float t) {
   float time = t * GetDuration();
+  if (!_ordered || time < _played) Rewind();
+  _played = time;
+  // The play position only moves forward from where it was: steps reached since the last frame join
+  // the running ones, finished ones leave, so a frame costs the same however long the sequence is
+  // and however far it has played.
+  std::erase_if(_live, [this](uint32_t i) { return _steps[i].done; });
+  while (_next < _order.size() && time + 1e-6f >= _steps[_order[_next]].start)
+    _live.push_back(_order[_next++]);
   Ref<Tween> self(this);
-  // Index loop: a callback may not add steps, but it may kill the sequence or destroy nodes.
-  for (size_t i = 0; i < _steps.size(); ++i) {
-    Step& step = _steps[i];
-    if (step.done || time + 1e-6f < step.start) continue;
-    if (step.tween) {
-      step.done = step.tween->Goto(t >= 1 ? step.tween->GetDelay() + step.tween->GetDuration() + 1
-                                          : time - step.start);
+  // Index loops, no references kept across a call: a callback may kill the sequence or destroy nodes.
+  for (size_t k = 0; k < _live.size(); ++k) {
+    uint32_t i = _live[k];
+    if (_steps[i].done) continue;
+    if (Tween* tween = _steps[i].tween.get()) {
+      bool done = tween->Goto(t >= 1 ? tween->GetDelay() + tween->GetDuration() + 1 : time - _steps[i].start);
+      if (!self) return;
+      _steps[i].done = done;
     } else {
-      step.done = true;
-      if (step.callback) step.callback();
+      _steps[i].done = true;
+      if (auto callback = std::move(_steps[i].callback)) callback();
     }
-    if (!self || IsKilled()) return;
+    if (!self || IsKilled() || !_ordered) return;  // steps added meanwhile play from the next frame
   }
+  std::erase_if(_live, [this](uint32_t i) { return _steps[i].done; });
 }
 
 TweenRunner::~TweenRunner() = default;

@@ -118,6 +118,8 @@ class Sequence : public Tween {
   friend class TweenRunner;
   explicit Sequence(TweenRunner& runner) : Tween(0), _runner(runner) {}
   Sequence& Place(float start, Tween& tween);
+  // Puts the play position back at the first step (a seek backwards, or steps added since).
+  void Rewind();
   struct Step {
     float start = 0;
     std::unique_ptr<Tween> tween;
@@ -125,9 +127,14 @@ class Sequence : public Tween {
     bool done = false;
   };
   TweenRunner& _runner;
-  std::vector<Step> _steps;
-  float _cursor = 0;     // end of the timeline so far
-  float _lastStart = 0;  // start of the last appended step, for Join
+  std::vector<Step> _steps;      // in the order they were added
+  std::vector<uint32_t> _order;  // the steps by start time (ties in the order added)
+  std::vector<uint32_t> _live;   // steps reached and not done yet, by start time
+  size_t _next = 0;              // the first step of _order not reached yet
+  float _played = 0;             // the time of the last Apply
+  bool _ordered = true;          // _order holds every step
+  float _cursor = 0;             // end of the timeline so far
+  float _lastStart = 0;          // start of the last appended step, for Join
 };
 
 // Owned by the Scene; steps every tween once per frame with the scaled frame time.

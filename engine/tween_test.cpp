@@ -92,6 +92,34 @@ TEST(Tweens, SequenceRunsStepsIntervalsAndCallbacksInOrder) {
   EXPECT_FLOAT_EQ(node.GetLocalPosition().x, 50);
 }
 
+TEST(Tweens, SequencePlaysEveryStepOnceInTimeOrderWhateverTheFrames) {
+  // Steps inserted out of order among many appended ones; frames of every length, from one that
+  // stays between two steps to one that crosses dozens.
+  for (float dt : {0.004f, 0.05f, 0.37f, 10.0f}) {
+    SCOPED_TRACE(dt);
+    Scene scene;
+    auto& tweens = scene.Tweens();
+    Sequence& seq = tweens.NewSequence();
+    std::vector<float> ran;  // start of each step, as it ran
+    for (int i = 0; i < 100; ++i) {
+      float start = 0.02f * static_cast<float>(i);
+      seq.AppendCallback([&ran, start] { ran.push_back(start); }).AppendInterval(0.02f);
+    }
+    for (float at : {1.505f, 0.255f, 0.905f})
+      seq.Insert(at, tweens.Value(0, 1, 0.001f, [](float) {}).OnComplete([&ran, at] { ran.push_back(at); }));
+    size_t seen = 0;
+    for (float played = 0; played < 2.1f; played += dt) {
+      tweens.Step(dt);
+      EXPECT_GE(ran.size(), seen);
+      for (size_t k = seen; k < ran.size(); ++k) EXPECT_LE(ran[k], played + dt + 1e-3f);
+      seen = ran.size();
+    }
+    ASSERT_EQ(ran.size(), 103u);
+    EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+    EXPECT_EQ(tweens.Count(), 0u);
+  }
+}
+
 TEST(Tweens, ATweenDiesWithItsNodeWithoutItsCallback) {
   Engine engine;
   Scene& scene = engine.GetScene();
