@@ -206,6 +206,39 @@ TEST_F(RendererTest, SlicedFramesLandOnePixelPerPixelAtAnySubpixelPlace) {
   }
 }
 
+// A picture drawn smaller than its pixels is filtered by area: one-pixel stripes of opaque black
+// and clear red average to half-transparent black (nearest sampling would show black or white
+// columns; a filter blind to alpha would tint them red).
+TEST_F(RendererTest, ShrunkPicturesAverageTheirTexelsByCoverage) {
+  auto stripes = Texture::Create(60, 60);
+  SDL_Surface* s = stripes->Surface();
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+          x % 2 ? 0x00FF0000u : 0xFF000000u;
+  Node& node = scene.CreateNode("Stripes", view);
+  node.AddComponent<Image>().SetSprite(Sprite::FromTexture(stripes));
+  struct Case {
+    Vec2 size;
+    int lo, hi;  // grey level range of every covered pixel
+  };
+  for (const Case& c : {Case{{30, 30}, 126, 129}, Case{{24, 40}, 100, 155}, Case{{60, 20}, 0, 0}}) {
+    SCOPED_TRACE(c.size.x);
+    node.SetSize(c.size);
+    Render();
+    Vec2 p = renderer->DesignToPixel({-c.size.x / 2, c.size.y / 2});
+    for (int y = 0; y < static_cast<int>(c.size.y); ++y)
+      for (int x = 0; x < static_cast<int>(c.size.x); ++x) {
+        auto px = testing::Split(renderer->PixelAt(static_cast<int>(p.x) + x, static_cast<int>(p.y) + y));
+        if (c.hi == 0) {  // unshrunk columns keep their texels: black, then the white background
+          ASSERT_EQ(px.r, x % 2 ? 255 : 0) << x << "," << y;
+          continue;
+        }
+        ASSERT_TRUE(px.r >= c.lo && px.r <= c.hi && px.g == px.r && px.b == px.r) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(RendererTest, OutlinedSlicedImagesShareOneBakeAndKeepIt) {
   Image* images[2];
   for (int i = 0; i < 2; ++i) {

@@ -12,6 +12,7 @@
 #define CORVELLA_AVX2_ROWS 1
 #endif
 
+#include "engine/render/area_filter.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -240,6 +241,17 @@ bool SoftwareRenderer::BlitDirect(const Texture* texture, const SDL_Rect& src, c
     }
     return true;
   }
+  if (!unscaled && dst.w <= src.w && dst.h <= src.h) {
+    // Shrunk: filtered by area (enlarged pictures go through QuadDirect's bilinear samples).
+    const Shrunk& copy = ShrunkCopy(*texture, src, dst.w, dst.h);
+    for (int y = visible.y; y < visible.y + visible.h; ++y) {
+      const uint32_t* srow =
+          copy.pixels.data() + static_cast<size_t>(y - dst.y) * dst.w + (visible.x - dst.x);
+      auto* drow = reinterpret_cast<uint32_t*>(frame + y * _surface->pitch) + visible.x;
+      BlendRow(drow, srow, nullptr, visible.w, ta, modulate, tr, tg, tb);
+    }
+    return true;
+  }
   // Nearest sampling: the source of destination i is (2i + 1) * src / (2 * dst), stepped without
   // a division per pixel. Columns are computed once per quad.
   struct Step {
@@ -380,9 +392,26 @@ bool SoftwareRenderer::QuadDirect(const Texture* texture, const SDL_Vertex* quad
   return true;
 }
 
+size_t SoftwareRenderer::ShrunkHash::operator()(const ShrunkKey& k) const {
+  size_t h = std::hash<uint64_t>()(k.texture);
+  for (int v : {k.x, k.y, k.w, k.h, k.to_w, k.to_h}) h = h * 1000003u ^ static_cast<size_t>(v);
+  return h;
+}
+
+const SoftwareRenderer::Shrunk& SoftwareRenderer::ShrunkCopy(const Texture& texture, const SDL_Rect& src,
+                                                             int w, int h) {
+  Shrunk& copy = _shrunk[{texture.Id(), src.x, src.y, src.w, src.h, w, h}];
+  if (copy.frame == 0) AreaShrink(texture.Surface(), src, w, h, copy.pixels);
+  copy.frame = _frame;
+  return copy;
+}
+
 void SoftwareRenderer::EndFrame() {
   SDL_RenderFlush(_renderer);
   _queued = false;
+  // Copies not drawn in this frame go (a picture shrinking under a tween leaves one a frame).
+  std::erase_if(_shrunk, [this](const auto& entry) { return entry.second.frame != _frame; });
+  ++_frame;
   SdlRenderer::EndFrame();
 }
 
