@@ -7,6 +7,7 @@
 //   BM_TweenSeek/L/P       50 shakes L seconds long, stepped at P percent of their length
 //   BM_SequenceSeek/S/P    50 sequences of S one-second steps, stepped at P percent of their length
 //   BM_SoftwareRender      rendering the round's draw list on the 1136 x 640 software surface
+//   BM_ShrinkingPicture    a picture drawn smaller each frame, rendered alone (filtered afresh)
 //   BM_RowCopyFloor        a plain row copy of the same covered pixels (the memory floor)
 //   BM_RawSdlCopies        the same quads as a flat SDL_RenderCopy loop
 // After the run it prints every figure with its goal (medians when repeating).
@@ -27,10 +28,12 @@
 #include "alloc_counter.h"
 #include "bench_scenes.h"
 #include "engine/node.h"
+#include "engine/render/image.h"
 #include "engine/render/software_renderer.h"
 #include "engine/render/text.h"
 #include "engine/render/texture.h"
 #include "engine/tween.h"
+#include "engine/view.h"
 
 namespace {
 
@@ -182,6 +185,35 @@ void BM_SoftwareRender(benchmark::State& state) {
   state.counters["draw_cmds"] = r.LastFrameStats().commands;
 }
 BENCHMARK(BM_SoftwareRender)->Unit(benchmark::kMillisecond);
+
+// One 200 x 200 picture drawn at 130 x 130 (arg 0) or a pixel smaller each frame (arg 1): a shrunk
+// size not drawn the frame before is filtered afresh (a picture shrinking under a tween).
+void BM_ShrinkingPicture(benchmark::State& state) {
+  auto texture = Texture::Create(200, 200);
+  SDL_Surface* s = texture->Surface();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+          0xFF000000u | static_cast<uint32_t>(x * 0x010203 + y * 0x030201);
+  Scene scene;
+  Node& view = scene.CreateNode("View");
+  view.AddComponent<View>(0);
+  Node& ball = scene.CreateNode("Ball", &view);
+  ball.AddComponent<Image>().SetSprite(Sprite::FromTexture(texture));
+  DrawContext ctx;
+  auto& r = *Surface();
+  int size = state.range(0) ? 199 : 130;
+  for (auto _ : state) {
+    ball.SetSize({static_cast<float>(size), static_cast<float>(size)});
+    if (state.range(0)) size = size > 60 ? size - 1 : 199;
+    ctx.Clear();
+    scene.Draw(ctx);
+    r.BeginFrame(Color::Black());
+    r.Draw(ctx);
+    r.EndFrame();
+  }
+}
+BENCHMARK(BM_ShrinkingPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The pixel rect each drawn command covers on the 1136 x 640 frame (after its clip).
 std::vector<SDL_Rect> CoveredRects(const DrawContext& ctx) {
@@ -366,6 +398,9 @@ void PrintFigures(const FigureReporter& r) {
   double sw = r.Ms("BM_SoftwareRender"), floor = r.Ms("BM_RowCopyFloor"), raw = r.Ms("BM_RawSdlCopies");
   if (sw > 0 && floor > 0) Line("software render / row-copy floor", sw / floor, "x", "<= 4", sw / floor <= 4);
   if (sw > 0 && raw > 0) Line("software render / SDL copy loop", sw / raw, "x", "(second figure)", true);
+  double still = r.Ms("BM_ShrinkingPicture/0") * 1000, shrinking = r.Ms("BM_ShrinkingPicture/1") * 1000;
+  Line("a 200 x 200 picture at one shrunk size, render", still, "us", "(no goal)", true);
+  Line("the same shrinking every frame (filtered afresh)", shrinking, "us", "(no goal)", true);
   for (auto& [what, value] : Figures()) {
     bool alloc = what.find("allocations") != std::string::npos,
          glyph = what.find("glyphs") != std::string::npos;
