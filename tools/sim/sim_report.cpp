@@ -35,11 +35,11 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
     out << "note: " << _rows.size() - settled
         << " rounds not settled (the results never reached the server)\n";
 
-  // theme, band -> rows
-  std::map<std::pair<int32_t, std::string>, std::vector<const RoundRow*>> groups;
+  // theme, first level of the band -> rows (bands in level order)
+  std::map<std::pair<int32_t, int>, std::vector<const RoundRow*>> groups;
   std::map<int32_t, std::string> names;
   for (const auto& r : _rows) {
-    groups[{r.theme, Band(r.level)}].push_back(&r);
+    groups[{r.theme, (std::max(r.level, 1) - 1) / 5}].push_back(&r);
     names[r.theme] = r.theme_name;
   }
   for (const auto& [key, rows] : groups) {
@@ -64,9 +64,9 @@ void SimReport::Print(std::ostream& out, double real_seconds, bool interrupted) 
       missed += r->missed;
       daubs += r->daubs;
     }
-    out << "\ntheme " << key.first << " (" << names[key.first] << "), levels " << key.second << ": "
-        << rows.size() << " rounds, " << Fixed(cards / n, 1) << " cards a round, " << Fixed(seconds / n, 1)
-        << " s of play a round\n"
+    out << "\ntheme " << key.first << " (" << names[key.first] << "), levels " << Band(key.second * 5 + 1)
+        << ": " << rows.size() << " rounds, " << Fixed(cards / n, 1) << " cards a round, "
+        << Fixed(seconds / n, 1) << " s of play a round\n"
         << "  chips staked/round " << Fixed(staked / n) << ", won/round " << Fixed(won / n) << "\n"
         << "  coins/round " << Fixed(coins / n) << ", exp/round " << Fixed(exp / n) << "\n"
         << "  bingos/round " << Fixed(bingos / n) << ", bingo rate "
