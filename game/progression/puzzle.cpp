@@ -376,7 +376,10 @@ void Game::ResultAddPieces(int32_t result, engine::Ref<engine::Node> continue_bu
   bool completion = false;
   if (reward != _rewardData.end()) {
     completion = true;
-    const auto [icon, amount] = CompletionReward(*reward);
+    // Named copies, not a structured binding: lambdas cannot capture those under clang 14.
+    const std::pair<std::string, int32_t> paid = CompletionReward(*reward);
+    const std::string icon = paid.first;
+    const int32_t amount = paid.second;
     _rewardData.erase(reward);
     const protocol::ThemeData* theme = ThemeAt(*this, theme_index);
     const int32_t completed = theme ? theme->tier - 1 : 0;

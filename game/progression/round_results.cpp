@@ -154,7 +154,7 @@ void Game::ShowResults() {
       ->SetOutline({engine::Color(0.2f, 0.1f, 0.3f, 1), {1, -1}});
 
   // Each step of the count names the counters it moves; they may be gone by then.
-  auto countTo = [this, counters](std::shared_ptr<UserRoundData> at, bool only_coin_chip) {
+  auto countTo = [counters](std::shared_ptr<UserRoundData> at, bool only_coin_chip) {
     return [counters, at, only_coin_chip] {
       auto set = [](const engine::Ref<Number>& n, int64_t v) {
         if (n) n->SetNumberWithAnimation(v, 0);
